@@ -1,0 +1,54 @@
+# Every target installs the packages that it lacks, configures and builds.
+#
+#   make demo     run the example host
+#   make test     run the tests on SQLite and on a throwaway PostgreSQL cluster
+#                 AREA=<folder of tests/> picks one area, PRESET=asan|tsan a sanitizer
+#   make bench    measure each workload against its floor; WORKLOAD=<regex> picks some
+#   make format   rewrite the sources in the project's layout
+
+PRESET ?= dev
+JOBS ?= $(shell nproc)
+
+BUILD = build/$(PRESET)
+AREAS := $(filter-out support,$(notdir $(patsubst %/,%,$(wildcard tests/*/))))
+SOURCES = $(shell find bench examples include platform src tests -name '*.h' -o -name '*.cpp')
+
+ifneq ($(AREA),$(filter $(AREAS),$(firstword $(AREA))))
+$(error unknown area '$(AREA)'; the areas are: $(AREAS))
+endif
+
+define build
+@scripts/install-packages build
+@test -f $(BUILD)/build.ninja || cmake --preset $(PRESET) --log-level=WARNING
+@cmake --build $(BUILD) --parallel $(JOBS) --target $(1)
+endef
+
+.PHONY: demo test bench format check-format clean
+.NOTPARALLEL:
+
+demo:
+	$(call build,zovoru_demo)
+	@cd $(BUILD) && examples/zovoru_demo
+
+test:
+	@scripts/install-packages test
+	$(call build,$(if $(AREA),$(AREA)_test,all))
+	@scripts/with-postgres ctest --test-dir $(BUILD) --parallel $(JOBS) --output-on-failure \
+	  --no-tests=error $(if $(AREA),--label-regex '^$(AREA)$$')
+
+bench: PRESET = release
+bench:
+	$(call build,zovoru_bench)
+	@mkdir -p build/bench
+	@cd build/bench && ../$(PRESET)/bench/zovoru_bench $(if $(WORKLOAD),'--benchmark_filter=$(WORKLOAD)')
+
+format:
+	@scripts/install-packages format
+	@clang-format-14 -i $(SOURCES)
+
+check-format:
+	@scripts/install-packages format
+	@clang-format-14 --dry-run --Werror $(SOURCES)
+
+clean:
+	rm -rf build

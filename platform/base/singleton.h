@@ -1,0 +1,71 @@
+// The process-wide instance of a class, created at first use. A class holds it as a static member
+// beside its instance mutex, and befriends it when its constructor or destructor is private:
+//
+//   ACE_Thread_Mutex Manager::m_instMutex;
+//   Singleton<Manager> Manager::m_instance{m_instMutex};
+//
+//   Manager* Manager::instance() { return m_instance.get([](Manager& made) { made.init(); }); }
+//   void Manager::destroy() { m_instance.destroy(); }
+//
+// Any thread may call get(). Nobody may still use the instance when it is destroyed.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "platform/base/export.h"
+#include "platform/base/locks.h"
+
+namespace Zovoru {
+
+class ZOVORU_PLATFORM_API SingletonBase {
+ public:
+  virtual void destroy() = 0;
+
+  // Destroys every instance that is still alive, newest first.
+  static void destroyAll();
+
+ protected:
+  ~SingletonBase() = default;
+  void enlist();
+};
+
+template <class T>
+class Singleton final : public SingletonBase {
+ public:
+  explicit Singleton(ACE_Thread_Mutex& mutex) noexcept : m_mutex(mutex) {}
+
+  // No other thread sees a new instance before `initialise` has run on it.
+  template <class Initialise>
+  T* get(Initialise initialise) {
+    if (T* existing = m_instance.load()) return existing;
+    MutexGuard guard(m_mutex);
+    if (!m_instance.load()) {
+      std::unique_ptr<T, void (*)(T*)> made(new T, dispose);
+      initialise(*made);
+      enlist();
+      m_instance.store(made.release());
+    }
+    return m_instance.load();
+  }
+
+  T* get() {
+    return get([](T&) {});
+  }
+
+  void destroy() override {
+    MutexGuard guard(m_mutex);
+    dispose(m_instance.exchange(nullptr));
+  }
+
+  // For the destructor of a class whose instance the host deletes itself.
+  void forget(T* deleted) { m_instance.compare_exchange_strong(deleted, nullptr); }
+
+ private:
+  static void dispose(T* instance) { delete instance; }
+
+  ACE_Thread_Mutex& m_mutex;  // Serialises creation and destruction.
+  std::atomic<T*> m_instance = nullptr;
+};
+
+}  // namespace Zovoru

@@ -1,0 +1,156 @@
+#include "platform/base/text.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <limits>
+
+namespace Zovoru {
+namespace {
+
+struct Escape {
+  char plain;
+  std::string_view encoded;
+};
+
+constexpr std::array kEscapes{Escape{'&', "&amp-"}, Escape{'|', "&vtl-"}, Escape{',', "&cma-"},
+                              Escape{';', "&semi-"}};
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// The lowest code point that takes two, three and four bytes.
+constexpr std::array<char32_t, 3> kLowestCodePoint{0x80, 0x800, 0x10000};
+
+bool isCodePoint(char32_t value) { return value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF); }
+
+// Takes one character off the front of the text, or one byte when that starts no valid character.
+std::optional<char32_t> takeCodePoint(std::string_view& text) {
+  const auto lead = static_cast<unsigned char>(text.front());
+  text.remove_prefix(1);
+  if (lead < 0x80) return lead;
+  const size_t more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+  if (lead < 0xC0 || lead > 0xF7 || text.size() < more) return std::nullopt;
+  char32_t value = lead & (0x3FU >> more);
+  for (const char byte : text.substr(0, more)) {
+    if ((byte & 0xC0) != 0x80) return std::nullopt;
+    value = value << 6 | (byte & 0x3F);
+  }
+  if (value < kLowestCodePoint[more - 1] || !isCodePoint(value)) return std::nullopt;
+  text.remove_prefix(more);
+  return value;
+}
+
+void appendCodePoint(std::string& text, char32_t value) {
+  constexpr std::array<char32_t, 4> kLead{0x00, 0xC0, 0xE0, 0xF0};
+  auto more = std::ranges::count_if(kLowestCodePoint, [&](char32_t low) { return value >= low; });
+  text += static_cast<char>(kLead[more] | value >> (6 * more));
+  while (more-- > 0) text += static_cast<char>(0x80 | (value >> (6 * more) & 0x3F));
+}
+
+// from_chars knows the minus sign only.
+std::string_view withoutPlus(std::string_view text) {
+  return text.starts_with('+') && !text.starts_with("+-") ? text.substr(1) : text;
+}
+
+}  // namespace
+
+std::optional<int32_t> parseNumber(std::string_view text) {
+  text = withoutPlus(text);
+  int32_t number = 0;
+  const auto [end, error] = std::from_chars(text.begin(), text.end(), number);
+  if (error != std::errc() || end != text.end()) return std::nullopt;
+  return number;
+}
+
+int32_t leadingNumber(std::string_view text) {
+  using Limits = std::numeric_limits<int32_t>;
+  text = withoutPlus(text.substr(std::min(text.find_first_not_of(" \t"), text.size())));
+  int32_t number = 0;
+  if (std::from_chars(text.begin(), text.end(), number).ec == std::errc::result_out_of_range) {
+    return text.starts_with('-') ? Limits::min() : Limits::max();
+  }
+  return number;
+}
+
+bool isValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    if (!takeCodePoint(text)) return false;
+  }
+  return true;
+}
+
+std::wstring StringToWstring(std::string_view text) {
+  std::wstring wide;
+  while (!text.empty()) {
+    wide += static_cast<wchar_t>(takeCodePoint(text).value_or(kReplacementCharacter));
+  }
+  return wide;
+}
+
+std::string WstringToString(std::wstring_view text) {
+  std::string narrow;
+  for (const char32_t value : text) {
+    appendCodePoint(narrow, isCodePoint(value) ? value : kReplacementCharacter);
+  }
+  return narrow;
+}
+
+std::string makeUpper(std::string_view text) {
+  std::string upper(text);
+  for (char& letter : upper) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  }
+  return upper;
+}
+
+std::string replaceString(std::string_view text, std::string_view from, std::string_view to) {
+  std::string replaced;
+  for (size_t at = 0; !from.empty() && (at = text.find(from)) != std::string_view::npos;) {
+    replaced.append(text.substr(0, at)).append(to);
+    text.remove_prefix(at + from.size());
+  }
+  return replaced.append(text);
+}
+
+std::string EncodeString(std::string_view text) {
+  std::string encoded;
+  for (const char& character : text) {
+    const auto* escape = std::ranges::find(kEscapes, character, &Escape::plain);
+    encoded += escape == kEscapes.end() ? std::string_view(&character, 1) : escape->encoded;
+  }
+  return encoded;
+}
+
+std::string DecodeString(std::string_view text) {
+  std::string decoded;
+  while (!text.empty()) {
+    const auto* escape = std::ranges::find_if(
+        kEscapes, [&](const Escape& candidate) { return text.starts_with(candidate.encoded); });
+    const bool escaped = escape != kEscapes.end();
+    decoded += escaped ? escape->plain : text.front();
+    text.remove_prefix(escaped ? escape->encoded.size() : 1);
+  }
+  return decoded;
+}
+
+std::string List2String(const StringList& values, std::string_view separator, bool encode) {
+  std::string joined;
+  for (const std::string& value : values) {
+    if (&value != &values.front()) joined += separator;
+    joined += encode ? EncodeString(value) : value;
+  }
+  return joined;
+}
+
+StringList ZeltUtils::split(std::string_view text, char separator) {
+  StringList pieces;
+  if (text.empty()) return pieces;
+  for (size_t at = 0; (at = text.find(separator)) != std::string_view::npos;) {
+    pieces.emplace_back(text.substr(0, at));
+    text.remove_prefix(at + 1);
+  }
+  pieces.emplace_back(text);
+  return pieces;
+}
+
+}  // namespace Zovoru

@@ -1,0 +1,51 @@
+// Text helpers. Narrow text is UTF-8, and none of these depends on the locale.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/export.h"
+
+namespace Zovoru {
+
+using StringList = std::list<std::string>;
+
+// The number that the whole text spells, with an optional sign, if it fits into 32 bits.
+ZOVORU_PLATFORM_API std::optional<int32_t> parseNumber(std::string_view text);
+
+// The number at the start of the text, after any blanks; 0 when there is none. One that does not
+// fit into 32 bits gives the nearest that does.
+ZOVORU_PLATFORM_API int32_t leadingNumber(std::string_view text);
+
+inline std::string LongToString(int64_t number) { return std::to_string(number); }
+inline std::wstring changeNumber2Wstring(int64_t number) { return std::to_wstring(number); }
+
+ZOVORU_PLATFORM_API bool isValidUtf8(std::string_view text);
+
+// Bytes that are not UTF-8 become U+FFFD.
+ZOVORU_PLATFORM_API std::wstring StringToWstring(std::string_view text);
+ZOVORU_PLATFORM_API std::string WstringToString(std::wstring_view text);
+
+// Changes ASCII letters only.
+ZOVORU_PLATFORM_API std::string makeUpper(std::string_view text);
+
+ZOVORU_PLATFORM_API std::string replaceString(std::string_view text, std::string_view from,
+                                              std::string_view to);
+
+// Escapes "&", "|", "," and ";", which rule texts use to separate their parts.
+ZOVORU_PLATFORM_API std::string EncodeString(std::string_view text);
+ZOVORU_PLATFORM_API std::string DecodeString(std::string_view text);
+
+ZOVORU_PLATFORM_API std::string List2String(const StringList& values, std::string_view separator,
+                                            bool encode = false);
+
+namespace ZeltUtils {
+
+// The pieces between the separators, empty ones included. The empty text has no piece.
+ZOVORU_PLATFORM_API StringList split(std::string_view text, char separator);
+
+}  // namespace ZeltUtils
+}  // namespace Zovoru

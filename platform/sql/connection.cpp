@@ -1,0 +1,85 @@
+#include "platform/sql/connection.h"
+
+#include "platform/base/trace.h"
+#include "platform/sql/exception.h"
+#include "platform/sql/internal/drivers.h"
+
+namespace Zovoru {
+namespace {
+
+// Well above the number of fixed statements. Only generated texts can fill the cache.
+constexpr size_t kMaxIdleStatements = 256;
+
+}  // namespace
+
+SAConnection::SAConnection(const std::string& database, std::chrono::milliseconds timeOut)
+    : m_session(openSession(database, timeOut)) {}
+
+std::unique_ptr<DriverStatement> SAConnection::borrowStatement(const std::string& sql) {
+  auto idle = m_idleStatements.extract(sql);
+  return idle ? std::move(idle.mapped()) : m_session->prepare(sql);
+}
+
+void SAConnection::returnStatement(const std::string& sql,
+                                   std::unique_ptr<DriverStatement> statement) noexcept {
+  statement->close();
+  if (m_idleStatements.size() >= kMaxIdleStatements) m_idleStatements.clear();
+  try {
+    m_idleStatements.try_emplace(sql, std::move(statement));
+  } catch (const std::bad_alloc&) {
+    m_idleStatements.clear();
+  }
+}
+
+void SAConnection::begin() {
+  observeStatement("begin");
+  if (m_transactionDepth == 0) {
+    m_session->begin();
+  } else {
+    m_session->controlSavepoint("savepoint part");
+  }
+  ++m_transactionDepth;
+}
+
+void SAConnection::commit() {
+  observeStatement("commit");
+  if (m_broken) throw SAException("a part of the transaction could not be undone");
+  if (m_transactionDepth == 1) {
+    m_session->commit();
+  } else {
+    m_session->controlSavepoint("release part");
+  }
+  --m_transactionDepth;
+}
+
+void SAConnection::rollback() noexcept {
+  try {
+    if (--m_transactionDepth == 0) {
+      m_session->rollback();
+    } else {
+      m_session->controlSavepoint("rollback to part");
+      m_session->controlSavepoint("release part");
+    }
+  } catch (const std::exception& error) {
+    traceError("SAConnection::rollback, giving the connection up: %s", error.what());
+    m_broken = true;
+  }
+}
+
+CTransGuard::~CTransGuard() {
+  if (m_open) m_connection.rollback();
+}
+
+void CTransGuard::begin_tran() {
+  if (m_open) throw SAException("the transaction has begun already");
+  m_connection.begin();
+  m_open = true;
+}
+
+void CTransGuard::commit_tran() {
+  if (!m_open) throw SAException("there is no transaction to commit");
+  m_connection.commit();
+  m_open = false;
+}
+
+}  // namespace Zovoru

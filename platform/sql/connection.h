@@ -1,0 +1,62 @@
+// One connection to the database, with the statements that it has prepared, and the guard of a
+// transaction on it. A connection is used by one thread at a time.
+//
+// Outside a transaction each statement commits. Inside one, a failed statement throws and undoes
+// only itself. Transactions of different connections wait for each other.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/base/export.h"
+#include "platform/sql/driver.h"
+
+namespace Zovoru {
+
+class ZOVORU_PLATFORM_API SAConnection {
+ public:
+  // Throws SAException when the database cannot be opened.
+  SAConnection(const std::string& database, std::chrono::milliseconds timeOut);
+
+  bool isConnected() const { return !m_broken && m_session->isAlive(); }
+  const Dialect& dialect() const { return m_session->dialect(); }
+
+ private:
+  friend class CTransGuard;
+  friend class SACommand;
+
+  // A statement belongs to one command at a time, so two commands may have the same text.
+  std::unique_ptr<DriverStatement> borrowStatement(const std::string& sql);
+  void returnStatement(const std::string& sql, std::unique_ptr<DriverStatement> statement) noexcept;
+
+  void begin();
+  void commit();
+  void rollback() noexcept;
+
+  std::unique_ptr<DriverSession> m_session;
+  std::unordered_map<std::string, std::unique_ptr<DriverStatement>> m_idleStatements;
+  int m_transactionDepth = 0;
+  bool m_broken = false;  // A rollback failed, so nothing more may commit.
+};
+
+// Rolls back at the end of its scope unless committed. Inside another transaction it is a part that
+// can be undone alone, and that becomes permanent only with the whole.
+class ZOVORU_PLATFORM_API CTransGuard {
+ public:
+  explicit CTransGuard(SAConnection& connection) : m_connection(connection) {}
+  ~CTransGuard();
+  CTransGuard(const CTransGuard&) = delete;
+  CTransGuard& operator=(const CTransGuard&) = delete;
+
+  void begin_tran();
+  // Throws SAException unless the work is committed.
+  void commit_tran();
+
+ private:
+  SAConnection& m_connection;
+  bool m_open = false;
+};
+
+}  // namespace Zovoru

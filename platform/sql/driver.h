@@ -1,0 +1,67 @@
+// The seam between the SQL client and a database. Everything throws SAException when it fails.
+// A session and its statements are used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/base/export.h"
+#include "platform/sql/sql_text.h"
+
+namespace Zovoru {
+
+// A prepared statement. Columns count from 0. A null reads as 0 or as the empty text.
+class DriverStatement {
+ public:
+  virtual ~DriverStatement() = default;
+
+  // Inside a transaction, a failure undoes this statement only. The rows are those of this moment,
+  // whatever the session runs while they are fetched.
+  virtual void execute(std::span<const SqlValue> values) = 0;
+  virtual bool fetch() = 0;
+  // Drops the rows that were not fetched.
+  virtual void close() noexcept = 0;
+
+  virtual int64_t rowsAffected() const = 0;
+  virtual int columnCount() const = 0;
+  virtual std::string_view columnName(int column) const = 0;
+  virtual int64_t number(int column) const = 0;
+  virtual std::string bytes(int column) const = 0;
+};
+
+// What the two databases spell differently. "{}" stands for a parameter's position, from 1.
+struct Dialect {
+  const char* parameter;
+  const char* listParameter;
+  const char* textType;
+  const char* clobType;
+  const char* tableOptions;
+};
+
+class DriverSession {
+ public:
+  virtual ~DriverSession() = default;
+
+  virtual const Dialect& dialect() const = 0;
+  virtual bool isAlive() const = 0;
+  virtual std::unique_ptr<DriverStatement> prepare(const std::string& sql) = 0;
+
+  // Waits until no other session has a transaction open.
+  virtual void begin() = 0;
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
+  // Runs a statement that sets, releases or returns to a savepoint.
+  virtual void controlSavepoint(const std::string& sql) = 0;
+};
+
+// Sees every statement of the process just before it runs, "begin" and "commit" included, on the
+// thread that runs it. By throwing SAException it makes the statement fail, which is how tests
+// reach error paths. An empty function removes it.
+using StatementObserver = std::function<void(std::string_view sql)>;
+ZOVORU_PLATFORM_API void setStatementObserver(StatementObserver observer);
+
+}  // namespace Zovoru

@@ -1,0 +1,55 @@
+#include "platform/sql/guard.h"
+
+#include <optional>
+
+#include "platform/base/trace.h"
+#include "platform/sql/pool.h"
+#include "platform/sql/thread_limit.h"
+#include "platform/sql/tools.h"
+
+namespace Zovoru {
+
+int32_t withConnection(const ConnectionGuard& guard, std::string_view operation, int32_t failure,
+                       const DatabaseWork& work, std::source_location at) {
+  const CFMThreadLimitSingle limit(at.file_name(), at.line());
+  CDBMaintain& database = *CDBMaintain::instance();
+  if (!database.GetDBPool() && database.Init(kPoolSize) != Result::Ok) {
+    traceError("%s", guard.poolFailure);
+    return guard.code;
+  }
+
+  std::optional<FMAutoTransaction> loan;
+  try {
+    loan.emplace(database.GetDBPool(), database.getConnPoolTimeOut());
+  } catch (const SAException& error) {
+    traceError("%s", guard.exception);
+    CFMDBTools::showDBErrMsg(error, guard.name);
+    return guard.code;
+  }
+  SAPooledConnection* connection = loan->getConn();
+  if (!connection || !connection->isConnected()) {
+    traceError("Get database connection fail!");
+    return guard.code;
+  }
+  return reportingErrors(operation, failure, [&] { return work(*connection); });
+}
+
+int32_t inTransaction(SAConnection& db, const DatabaseWork& work) {
+  CTransGuard transaction(db);
+  transaction.begin_tran();
+  const int32_t result = work(db);
+  if (result == Result::Ok || result == Result::Partial) transaction.commit_tran();
+  return result;
+}
+
+int32_t reportingErrors(std::string_view operation, int32_t failure,
+                        const std::function<int32_t()>& step) {
+  try {
+    return step();
+  } catch (const SAException& error) {
+    CFMDBTools::showDBErrMsg(error, operation);
+    return failure;
+  }
+}
+
+}  // namespace Zovoru

@@ -1,0 +1,72 @@
+// How every database operation begins and ends: it passes its source file's limiter, borrows a
+// connection, and turns whatever the database throws into a result code.
+//
+// The pool is small. Take locks before the connection, and never ask for a second connection while
+// holding one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <source_location>
+#include <string_view>
+
+#include "platform/base/export.h"
+#include "platform/base/result.h"
+#include "platform/sql/command.h"
+
+namespace Zovoru {
+
+// What an operation traces and returns when it gets no connection.
+struct ConnectionGuard {
+  const char* name;
+  const char* poolFailure;
+  const char* exception;
+  int32_t code = Result::NoConnection;
+
+  constexpr ConnectionGuard giving(int32_t otherCode) const {
+    return {name, poolFailure, exception, otherCode};
+  }
+};
+
+inline constexpr ConnectionGuard FMDB_GET_DB_CONNECTION_AND_GUARD{
+    "FMDB_GET_DB_CONNECTION_AND_GUARD",
+    "FMDB_GET_DB_CONNECTION_AND_GUARD init database connection fail !",
+    "Get database throw SAException!"};
+
+inline constexpr ConnectionGuard FMDB_CONNECTION_GUARD{
+    "FMDB_CONNECTION_GUARD", "FMDB_CONNECTION_GUARD Get database connection fail!",
+    "Get database connection throw SAException!"};
+
+using DatabaseWork = std::function<int32_t(SAConnection&)>;
+
+// Returns the work's result. An SAException from the work is reported under the operation's name
+// and gives `failure`. Other exceptions pass through.
+[[nodiscard]] ZOVORU_PLATFORM_API int32_t
+withConnection(const ConnectionGuard& guard, std::string_view operation, int32_t failure,
+               const DatabaseWork& work, std::source_location at = std::source_location::current());
+
+[[nodiscard]] inline int32_t withConnection(
+    std::string_view operation, int32_t failure, const DatabaseWork& work,
+    std::source_location at = std::source_location::current()) {
+  return withConnection(FMDB_GET_DB_CONNECTION_AND_GUARD, operation, failure, work, at);
+}
+
+// Runs the work in a transaction, which commits when the work returns Ok or Partial and rolls back
+// otherwise. An SAException passes through.
+[[nodiscard]] ZOVORU_PLATFORM_API int32_t inTransaction(SAConnection& db, const DatabaseWork& work);
+
+// withConnection and inTransaction in one.
+[[nodiscard]] inline int32_t withTransaction(
+    std::string_view operation, int32_t failure, const DatabaseWork& work,
+    std::source_location at = std::source_location::current()) {
+  return withConnection(
+      operation, failure, [&](SAConnection& db) { return inTransaction(db, work); }, at);
+}
+
+// For a step on a connection that the caller holds: returns the step's result, or reports its
+// SAException under the operation's name and gives `failure`.
+[[nodiscard]] ZOVORU_PLATFORM_API int32_t reportingErrors(std::string_view operation,
+                                                          int32_t failure,
+                                                          const std::function<int32_t()>& step);
+
+}  // namespace Zovoru

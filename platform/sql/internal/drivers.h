@@ -1,0 +1,48 @@
+// The two drivers, and the half that they have in common.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/sql/driver.h"
+
+namespace Zovoru {
+
+// Chooses the driver by the form of the database setting. The time-out bounds the wait for the
+// server and for other writers.
+std::unique_ptr<DriverSession> openSession(const std::string& database,
+                                           std::chrono::milliseconds timeOut);
+
+std::unique_ptr<DriverSession> openSqlite(const std::string& path,
+                                          std::chrono::milliseconds timeOut);
+std::unique_ptr<DriverSession> openPostgres(const std::string& url,
+                                            std::chrono::milliseconds timeOut);
+
+void observeStatement(std::string_view sql);
+
+constexpr bool isNameCharacter(char c) {
+  return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Throws unless both databases can hold the text.
+void requireStorableText(std::string_view text);
+
+// Throws unless the whole field is a number.
+int64_t numberOfField(std::string_view field);
+
+std::string joinNumbers(const NumberList& list, char open, char close);
+
+// Owns an object of a C library.
+template <class T, auto Release>
+using Handle = std::unique_ptr<T, std::integral_constant<decltype(Release), Release>>;
+
+template <class... Cases>
+struct Overloaded : Cases... {
+  using Cases::operator()...;
+};
+template <class... Cases>
+Overloaded(Cases...) -> Overloaded<Cases...>;
+
+}  // namespace Zovoru

@@ -1,0 +1,236 @@
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "platform/base/trace.h"
+#include "platform/sql/exception.h"
+#include "platform/sql/internal/drivers.h"
+
+namespace Zovoru {
+namespace {
+
+using Reply = Handle<PGresult, PQclear>;
+
+constexpr Oid kByteaType = 17;
+
+// The "C" collation orders text by its bytes, as SQLite does.
+constexpr Dialect kDialect{.parameter = "${}",
+                           .listParameter = "(select unnest(${}::integer[]))",
+                           .textType = "text collate \"C\"",
+                           .clobType = "bytea",
+                           .tableOptions = ""};
+
+// The client library quotes the parts of a URL that it cannot make sense of, and an "@" or "/" in a
+// password turns the rest of the password into such a part.
+void requireWellFormed(const std::string& url) {
+  const size_t endOfUser = url.find_first_of("@/", url.find("//") + 2);
+  const bool strayAt = endOfUser != std::string::npos &&  //
+                       url.find('@', endOfUser + 1) != std::string::npos;
+  const Handle<PQconninfoOption, PQconninfoFree> options(PQconninfoParse(url.c_str(), nullptr));
+  if (strayAt || !options) {
+    throw SAException("the postgresql:// URL is malformed; percent-encode special characters");
+  }
+}
+
+class PostgresSession final : public DriverSession {
+ public:
+  PostgresSession(const std::string& url, std::chrono::milliseconds timeOut) {
+    requireWellFormed(url);
+    const auto seconds = std::to_string(std::chrono::ceil<std::chrono::seconds>(timeOut).count());
+    const std::array<const char*, 4> keys{"connect_timeout", "dbname", "client_encoding"};
+    const std::array<const char*, 4> values{seconds.c_str(), url.c_str(), "UTF8"};
+    m_db.reset(PQconnectdbParams(keys.data(), values.data(), /*expand_dbname=*/1));
+    if (PQstatus(handle()) != CONNECTION_OK) throw lastError();
+    PQsetNoticeProcessor(
+        handle(), [](void*, const char* notice) { traceDebug("PostgreSQL %s", notice); }, nullptr);
+    run("set lock_timeout = " + std::to_string(std::max<int64_t>(timeOut.count(), 1)));
+  }
+
+  const Dialect& dialect() const override { return kDialect; }
+
+  // The server speaks to an idle session only to say that it is closing it.
+  bool isAlive() const override {
+    pollfd socket{.fd = PQsocket(handle()), .events = POLLIN, .revents = 0};
+    return PQstatus(handle()) == CONNECTION_OK && poll(&socket, 1, 0) == 0;
+  }
+
+  std::unique_ptr<DriverStatement> prepare(const std::string& sql) override;
+
+  // Transactions take turns, as on SQLite: what one has read stays true until it commits, and two
+  // cannot deadlock over the order of their rows.
+  void begin() override {
+    try {
+      run("begin; select pg_advisory_xact_lock(hashtext('zovoru-fm.' || current_schema()))");
+    } catch (const SAException&) {
+      const Reply ignored(PQexec(handle(), "rollback"));
+      throw;
+    }
+  }
+
+  void commit() override {
+    m_statementSavepoint = false;
+    // An aborted transaction answers the commit with a rollback, not with an error.
+    if (std::string_view(PQcmdStatus(run("commit").get())) != "COMMIT") {
+      throw SAException("the database has rolled the transaction back");
+    }
+  }
+
+  void rollback() override {
+    m_statementSavepoint = false;
+    run("rollback");
+  }
+
+  void controlSavepoint(const std::string& sql) override {
+    run(std::exchange(m_statementSavepoint, false) ? "release statement; " + sql : sql);
+  }
+
+  // Sends a request so that its failure leaves an open transaction usable.
+  template <class Request>
+  Reply isolated(Request request) {
+    if (PQtransactionStatus(handle()) != PQTRANS_INTRANS) {
+      deallocateUnused();
+      return checked(request(handle()));
+    }
+    controlSavepoint("savepoint statement");
+    m_statementSavepoint = true;
+    try {
+      return checked(request(handle()));
+    } catch (const SAException&) {
+      const Reply ignored(PQexec(handle(), "rollback to statement"));
+      throw;
+    }
+  }
+
+  std::string newStatementName() { return "s" + std::to_string(++m_statementsNamed); }
+  void deallocateLater(std::string name) { m_unusedStatements.push_back(std::move(name)); }
+
+ private:
+  PGconn* handle() const { return m_db.get(); }
+  Reply run(const std::string& sql) { return checked(PQexec(handle(), sql.c_str())); }
+
+  // The first line says what is wrong. Further ones may quote the row.
+  SAException lastError() const {
+    const std::string message = PQerrorMessage(handle());
+    return SAException(message.substr(0, message.find('\n')));
+  }
+
+  Reply checked(PGresult* result) const {
+    Reply reply(result);
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw lastError();
+    return reply;
+  }
+
+  void deallocateUnused() {
+    for (const std::string& name : std::exchange(m_unusedStatements, {})) run("deallocate " + name);
+  }
+
+  Handle<PGconn, PQfinish> m_db;
+  bool m_statementSavepoint = false;  // The last statement's savepoint is still to be released.
+  uint64_t m_statementsNamed = 0;
+  std::vector<std::string> m_unusedStatements;
+};
+
+class PostgresStatement final : public DriverStatement {
+ public:
+  PostgresStatement(PostgresSession& session, const std::string& sql)
+      : m_session(session), m_name(session.newStatementName()) {
+    session.isolated([&](PGconn* db) { return PQprepare(db, name(), sql.c_str(), 0, nullptr); });
+    m_description = session.isolated([&](PGconn* db) { return PQdescribePrepared(db, name()); });
+  }
+
+  ~PostgresStatement() override { m_session.deallocateLater(std::move(m_name)); }
+
+  void execute(std::span<const SqlValue> values) override {
+    close();
+    std::vector<std::string> spelled(values.size());
+    std::vector<const char*> data;
+    std::vector<int> lengths;
+    std::vector<int> binary;
+    for (size_t i = 0; i < values.size(); ++i) {
+      // The server infers each type. It reads bytea in text form as escapes, so that goes raw.
+      const bool raw = PQparamtype(m_description.get(), static_cast<int>(i)) == kByteaType;
+      const std::string& text = spell(values[i], raw, spelled[i]);
+      if (!std::in_range<int>(text.size())) throw SAException("a value is too long");
+      data.push_back(text.c_str());
+      lengths.push_back(static_cast<int>(text.size()));
+      binary.push_back(raw);
+    }
+    m_rows = m_session.isolated([&](PGconn* db) {
+      return PQexecPrepared(db, name(), static_cast<int>(data.size()), data.data(), lengths.data(),
+                            binary.data(), /*resultFormat=*/0);
+    });
+  }
+
+  bool fetch() override {
+    if (m_row + 1 >= PQntuples(m_rows.get())) return false;
+    ++m_row;
+    return true;
+  }
+
+  void close() noexcept override {
+    m_rows.reset();
+    m_row = -1;
+  }
+
+  int64_t rowsAffected() const override {
+    const std::string_view count = PQcmdTuples(m_rows.get());
+    const bool read = std::string_view(PQcmdStatus(m_rows.get())).starts_with("SELECT");
+    return read || count.empty() ? 0 : numberOfField(count);
+  }
+
+  int columnCount() const override { return PQnfields(m_rows.get()); }
+  std::string_view columnName(int column) const override { return PQfname(m_rows.get(), column); }
+
+  int64_t number(int column) const override {
+    return PQgetisnull(m_rows.get(), m_row, column) ? 0 : numberOfField(field(column));
+  }
+
+  std::string bytes(int column) const override {
+    if (PQftype(m_rows.get(), column) != kByteaType) return field(column);
+    size_t size = 0;
+    const Handle<unsigned char, PQfreemem> raw(
+        PQunescapeBytea(reinterpret_cast<const unsigned char*>(field(column)), &size));
+    if (!raw) throw SAException("out of memory");
+    return {reinterpret_cast<const char*>(raw.get()), size};
+  }
+
+ private:
+  const char* name() const { return m_name.c_str(); }
+  const char* field(int column) const { return PQgetvalue(m_rows.get(), m_row, column); }
+
+  // The value as the server reads it, in `buffer` unless the value holds it already.
+  static const std::string& spell(const SqlValue& value, bool raw, std::string& buffer) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    if (const auto* clob = std::get_if<Clob>(&value)) {
+      if (!raw) requireStorableText(clob->bytes);
+      return clob->bytes;
+    }
+    const auto* list = std::get_if<NumberList>(&value);
+    buffer = list ? joinNumbers(*list, '{', '}') : std::to_string(std::get<int64_t>(value));
+    return buffer;
+  }
+
+  PostgresSession& m_session;
+  std::string m_name;
+  Reply m_description;
+  Reply m_rows;
+  int m_row = -1;
+};
+
+std::unique_ptr<DriverStatement> PostgresSession::prepare(const std::string& sql) {
+  return std::make_unique<PostgresStatement>(*this, sql);
+}
+
+}  // namespace
+
+std::unique_ptr<DriverSession> openPostgres(const std::string& url,
+                                            std::chrono::milliseconds timeOut) {
+  return std::make_unique<PostgresSession>(url, timeOut);
+}
+
+}  // namespace Zovoru

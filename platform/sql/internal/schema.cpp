@@ -1,0 +1,45 @@
+#include "platform/sql/internal/schema.h"
+
+#include "platform/base/text.h"
+#include "platform/sql/command.h"
+#include "platform/sql/internal/schema_text.h"
+#include "platform/sql/table_names.h"
+
+namespace Zovoru {
+namespace {
+
+StringList schemaStatements(const Dialect& dialect) {
+  std::string text;
+  for (const std::string& line : ZeltUtils::split(kSchemaText, '\n')) {
+    text += line.substr(0, line.find("--")) + ' ';
+  }
+  text = replaceString(text, "{text}", dialect.textType);
+  text = replaceString(text, "{clob}", dialect.clobType);
+  text = replaceString(text, "{options}", dialect.tableOptions);
+  StringList statements = ZeltUtils::split(text, ';');
+  statements.pop_back();  // The blanks after the last semicolon.
+  return statements;
+}
+
+void runSchemaStatement(SAConnection& db, const std::string& statement) {
+  if (statement.find("{store}") == std::string::npos) {
+    executeSql(db, statement);
+    return;
+  }
+  for (const char* table : {kCurrentAlarmTable, kAlarmLogTable, kEventLogTable}) {
+    executeSql(db, replaceString(statement, "{store}", table));
+  }
+}
+
+}  // namespace
+
+void createSchema(SAConnection& db) {
+  CTransGuard transaction(db);
+  transaction.begin_tran();
+  for (const std::string& statement : schemaStatements(db.dialect())) {
+    runSchemaStatement(db, statement);
+  }
+  transaction.commit_tran();
+}
+
+}  // namespace Zovoru

@@ -1,0 +1,263 @@
+#include <sqlite3.h>
+
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "platform/sql/exception.h"
+#include "platform/sql/internal/drivers.h"
+
+namespace Zovoru {
+namespace {
+
+constexpr Dialect kDialect{.parameter = "?",
+                           .listParameter = "(select value from json_each(?))",
+                           .textType = "text",
+                           .clobType = "any",
+                           .tableOptions = "strict"};
+
+class SqliteStatement;
+
+class SqliteSession final : public DriverSession {
+ public:
+  SqliteSession(const std::string& path, std::chrono::milliseconds timeOut);
+
+  const Dialect& dialect() const override { return kDialect; }
+  bool isAlive() const override { return true; }
+  std::unique_ptr<DriverStatement> prepare(const std::string& sql) override;
+
+  // Takes the write lock at once. A reader that asks for it later would be refused, not queued.
+  void begin() override {
+    run("begin immediate");
+    m_inTransaction = true;
+  }
+
+  void commit() override {
+    run("commit");
+    m_inTransaction = false;
+  }
+
+  void rollback() override {
+    m_inTransaction = false;
+    if (!sqlite3_get_autocommit(handle())) run("rollback");
+  }
+
+  void controlSavepoint(const std::string& sql) override { run(sql); }
+
+  sqlite3* handle() const { return m_db.get(); }
+  SAException lastError() const { return SAException(sqlite3_errmsg(handle())); }
+  void beforeStatement();
+
+  // The one statement that still reads its rows from the file, if any.
+  SqliteStatement* streaming = nullptr;
+
+ private:
+  static int waitForWriter(void* session, int attempt);
+  void run(const std::string& sql) { prepare(sql)->execute({}); }
+  void useWriteAheadLog();
+
+  Handle<sqlite3, sqlite3_close_v2> m_db;
+  std::chrono::milliseconds m_timeOut;
+  std::chrono::steady_clock::time_point m_giveUpAt;
+  bool m_inTransaction = false;
+};
+
+class SqliteStatement final : public DriverStatement {
+ public:
+  SqliteStatement(SqliteSession& session, const std::string& sql) : m_session(session) {
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(session.handle(), sql.c_str(), -1, &prepared, nullptr) != SQLITE_OK) {
+      throw session.lastError();
+    }
+    m_statement.reset(prepared);
+  }
+
+  ~SqliteStatement() override { close(); }
+
+  void execute(std::span<const SqlValue> values) override {
+    close();
+    m_session.beforeStatement();
+    for (size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i) + 1, values[i]);
+    const int64_t changesBefore = sqlite3_total_changes64(m_session.handle());
+    if (step()) {
+      m_state = State::BeforeFirstRow;
+      m_session.streaming = this;
+      if (!sqlite3_stmt_readonly(handle())) finishWrite();
+    }
+    const bool changed = sqlite3_total_changes64(m_session.handle()) != changesBefore;
+    m_rowsAffected = changed ? sqlite3_changes64(m_session.handle()) : 0;
+  }
+
+  bool fetch() override {
+    if (m_state == State::OnRow) return step();
+    if (m_state == State::Copied) return nextCopiedRow();
+    m_state = State::OnRow;
+    return true;
+  }
+
+  void close() noexcept override {
+    stopStreaming();
+    sqlite3_clear_bindings(handle());
+    m_copied.clear();
+    m_copiedRowEnd = 0;
+    m_copyFailure = nullptr;
+  }
+
+  int64_t rowsAffected() const override { return m_rowsAffected; }
+  int columnCount() const override { return sqlite3_column_count(handle()); }
+
+  std::string_view columnName(int column) const override {
+    return sqlite3_column_name(handle(), column);
+  }
+
+  int64_t number(int column) const override {
+    sqlite3_value* field = value(column);
+    const int type = sqlite3_value_type(field);
+    if (type == SQLITE_INTEGER || type == SQLITE_NULL) return sqlite3_value_int64(field);
+    return numberOfField(bytes(column));
+  }
+
+  std::string bytes(int column) const override {
+    sqlite3_value* field = value(column);
+    const auto* data = static_cast<const char*>(sqlite3_value_blob(field));
+    return data ? std::string(data, sqlite3_value_bytes(field)) : std::string();
+  }
+
+  // Reads the remaining rows into memory. An open cursor would pin the session to an old snapshot,
+  // from which it could not write once another session has.
+  void copyRemainingRows() {
+    const size_t columns = columnCount();
+    m_copiedRowEnd = m_state == State::OnRow ? columns : 0;
+    try {
+      do {
+        for (size_t column = 0; column < columns; ++column) copyField(static_cast<int>(column));
+      } while (step());
+    } catch (...) {
+      stopStreaming();
+      m_copyFailure = std::current_exception();
+    }
+  }
+
+ private:
+  enum class State : uint8_t { BeforeFirstRow, OnRow, Copied };
+
+  sqlite3_stmt* handle() const { return m_statement.get(); }
+
+  void bind(int position, const SqlValue& parameter) {
+    const auto bindText = [&](const std::string& text) {
+      return sqlite3_bind_text64(handle(), position, text.data(), text.size(), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+    };
+    const int status = std::visit(
+        Overloaded{[](std::monostate) { return SQLITE_MISUSE; },
+                   [&](int64_t whole) { return sqlite3_bind_int64(handle(), position, whole); },
+                   [&](const std::string& text) { return bindText(text); },
+                   [&](const NumberList& list) { return bindText(joinNumbers(list, '[', ']')); },
+                   [&](const Clob& clob) {
+                     return sqlite3_bind_blob64(handle(), position, clob.bytes.data(),
+                                                clob.bytes.size(), SQLITE_TRANSIENT);
+                   }},
+        parameter);
+    if (status != SQLITE_OK) throw SAException(sqlite3_errstr(status));
+  }
+
+  bool step() {
+    const int status = sqlite3_step(handle());
+    if (status == SQLITE_ROW) return true;
+    stopStreaming();
+    if (status != SQLITE_DONE) throw m_session.lastError();
+    return false;
+  }
+
+  void stopStreaming() noexcept {
+    sqlite3_reset(handle());
+    m_state = State::Copied;
+    if (m_session.streaming == this) m_session.streaming = nullptr;
+  }
+
+  // A write that returns rows takes effect only when the last one has been read.
+  void finishWrite() {
+    copyRemainingRows();
+    if (m_copyFailure) std::rethrow_exception(m_copyFailure);
+  }
+
+  void copyField(int column) {
+    if (!m_copied.emplace_back(sqlite3_value_dup(sqlite3_column_value(handle(), column)))) {
+      throw SAException(sqlite3_errstr(SQLITE_NOMEM));
+    }
+  }
+
+  bool nextCopiedRow() {
+    if (m_copyFailure) std::rethrow_exception(m_copyFailure);
+    if (m_copiedRowEnd == m_copied.size()) return false;
+    m_copiedRowEnd += columnCount();
+    return true;
+  }
+
+  sqlite3_value* value(int column) const {
+    if (m_state == State::OnRow) return sqlite3_column_value(handle(), column);
+    if (m_copyFailure) std::rethrow_exception(m_copyFailure);
+    return m_copied[m_copiedRowEnd - columnCount() + column].get();
+  }
+
+  SqliteSession& m_session;
+  Handle<sqlite3_stmt, sqlite3_finalize> m_statement;
+  State m_state = State::Copied;
+  int64_t m_rowsAffected = 0;
+  std::vector<Handle<sqlite3_value, sqlite3_value_free>> m_copied;  // Row after row.
+  size_t m_copiedRowEnd = 0;
+  std::exception_ptr m_copyFailure;
+};
+
+SqliteSession::SqliteSession(const std::string& path, std::chrono::milliseconds timeOut)
+    : m_timeOut(timeOut) {
+  constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  sqlite3* opened = nullptr;
+  const int status = sqlite3_open_v2(path.c_str(), &opened, kFlags, nullptr);
+  m_db.reset(opened);
+  if (status != SQLITE_OK) throw SAException(path + ": " + sqlite3_errstr(status));
+  sqlite3_busy_handler(handle(), waitForWriter, this);
+  useWriteAheadLog();
+  run("pragma synchronous = full");
+  run("pragma foreign_keys = on");
+  run("pragma case_sensitive_like = on");
+}
+
+std::unique_ptr<DriverStatement> SqliteSession::prepare(const std::string& sql) {
+  return std::make_unique<SqliteStatement>(*this, sql);
+}
+
+void SqliteSession::beforeStatement() {
+  if (streaming) streaming->copyRemainingRows();
+  // A full disk can end the whole transaction. What follows it must not commit piecemeal.
+  if (m_inTransaction && sqlite3_get_autocommit(handle())) {
+    throw SAException("the database has rolled the transaction back");
+  }
+}
+
+// The built-in handler backs off to a tenth of a second, which lets a busy writer starve the rest.
+int SqliteSession::waitForWriter(void* session, int attempt) {
+  auto& self = *static_cast<SqliteSession*>(session);
+  const auto now = std::chrono::steady_clock::now();
+  if (attempt == 0) self.m_giveUpAt = now + self.m_timeOut;
+  if (now >= self.m_giveUpAt) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(500));
+  return 1;
+}
+
+void SqliteSession::useWriteAheadLog() {
+  const auto mode = prepare("pragma journal_mode = wal");
+  mode->execute({});
+  if (!mode->fetch() || mode->bytes(0) != "wal") {
+    throw SAException("the database is not a file that can have a write-ahead log");
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<DriverSession> openSqlite(const std::string& path,
+                                          std::chrono::milliseconds timeOut) {
+  return std::make_unique<SqliteSession>(path, timeOut);
+}
+
+}  // namespace Zovoru

@@ -1,0 +1,82 @@
+#include "platform/sql/pool.h"
+
+#include "platform/base/result.h"
+#include "platform/base/settings.h"
+#include "platform/base/trace.h"
+#include "platform/sql/internal/schema.h"
+
+namespace Zovoru {
+
+SAConnectionPool::SAConnectionPool(std::string database, int32_t size,
+                                   std::chrono::milliseconds writerTimeOut)
+    : m_database(std::move(database)), m_writerTimeOut(writerTimeOut), m_free(std::max(size, 1)) {}
+
+std::unique_ptr<SAConnection> SAConnectionPool::take(std::chrono::milliseconds timeOut) {
+  std::unique_lock lock(m_mutex);
+  if (!m_givenBack.wait_for(lock, timeOut, [&] { return !m_free.empty(); })) return nullptr;
+  std::unique_ptr<SAConnection> connection = std::move(m_free.back());
+  m_free.pop_back();
+  lock.unlock();
+
+  if (connection && connection->isConnected()) return connection;
+  connection.reset();
+  try {
+    return std::make_unique<SAConnection>(m_database, m_writerTimeOut);
+  } catch (...) {
+    giveBack(nullptr);
+    throw;
+  }
+}
+
+void SAConnectionPool::giveBack(std::unique_ptr<SAConnection> connection) noexcept {
+  // One that could not roll back may still hold the write lock.
+  if (connection && !connection->isConnected()) connection.reset();
+  const std::lock_guard lock(m_mutex);
+  m_free.push_back(std::move(connection));
+  m_givenBack.notify_one();
+}
+
+FMAutoTransaction::FMAutoTransaction(std::shared_ptr<SAConnectionPool> pool,
+                                     std::chrono::milliseconds timeOut)
+    : m_pool(std::move(pool)), m_connection(m_pool ? m_pool->take(timeOut) : nullptr) {}
+
+FMAutoTransaction::~FMAutoTransaction() {
+  if (m_connection) m_pool->giveBack(std::move(m_connection));
+}
+
+CDBMaintain* CDBMaintain::instance() {
+  static CDBMaintain maintainer;
+  return &maintainer;
+}
+
+int32_t CDBMaintain::Init(int32_t connections) {
+  MutexGuard guard(m_initMutex);
+  if (GetDBPool()) return Result::Ok;
+  const auto chosen = settings();
+  try {
+    auto pool =
+        std::make_shared<SAConnectionPool>(chosen->database, connections, chosen->poolTimeOut);
+    const FMAutoTransaction first(pool, chosen->poolTimeOut);
+    createSchema(*first.getConn());
+    m_pool.set(std::move(pool));
+    return Result::Ok;
+  } catch (const SAException& error) {
+    traceError("CDBMaintain::Init, the database cannot be used: %s", error.what());
+    return Result::NoConnection;
+  }
+}
+
+void CDBMaintain::Close() {
+  MutexGuard guard(m_initMutex);
+  m_pool.set(nullptr);
+}
+
+std::chrono::milliseconds CDBMaintain::getConnPoolTimeOut() const {
+  return settings()->poolTimeOut;
+}
+
+int32_t CDBMaintain::getDBType() const {
+  return settings()->oracleSqlForms ? kOracleDBType : kGenericDBType;
+}
+
+}  // namespace Zovoru

@@ -1,0 +1,86 @@
+// The process's pool of database connections, its owner, and the loan of one connection.
+// All are safe from any thread. Most code reaches them through withConnection() in guard.h.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/base/export.h"
+#include "platform/base/replaceable.h"
+#include "platform/sql/command.h"
+
+namespace Zovoru {
+
+inline constexpr int32_t kPoolSize = 5;
+
+// Opens connections as they are needed, and replaces those that have broken.
+class ZOVORU_PLATFORM_API SAConnectionPool {
+ public:
+  SAConnectionPool(std::string database, int32_t size, std::chrono::milliseconds writerTimeOut);
+
+  // Null when none became free in time. Throws SAException when the database cannot be opened.
+  std::unique_ptr<SAConnection> take(std::chrono::milliseconds timeOut);
+  void giveBack(std::unique_ptr<SAConnection> connection) noexcept;
+
+ private:
+  const std::string m_database;
+  const std::chrono::milliseconds m_writerTimeOut;
+  std::mutex m_mutex;
+  std::condition_variable m_givenBack;
+  // The places not on loan, each with an open connection or none. Guarded by m_mutex.
+  std::vector<std::unique_ptr<SAConnection>> m_free;
+};
+
+using SAPooledConnection = SAConnection;
+
+// Borrows a connection for its scope. It opens no transaction: that is CTransGuard's job.
+class ZOVORU_PLATFORM_API FMAutoTransaction {
+ public:
+  FMAutoTransaction(std::shared_ptr<SAConnectionPool> pool, std::chrono::milliseconds timeOut);
+  ~FMAutoTransaction();
+  FMAutoTransaction(const FMAutoTransaction&) = delete;
+  FMAutoTransaction& operator=(const FMAutoTransaction&) = delete;
+
+  // Null when none was had.
+  SAPooledConnection* getConn() const { return m_connection.get(); }
+
+ private:
+  std::shared_ptr<SAConnectionPool> m_pool;
+  std::unique_ptr<SAPooledConnection> m_connection;
+};
+
+class ZOVORU_PLATFORM_API CDBMaintain {
+ public:
+  static constexpr int32_t kGenericDBType = 1;
+  static constexpr int32_t kOracleDBType = 2;
+
+  static CDBMaintain* instance();
+
+  // Opens the database of the settings and creates the tables that it lacks, unless the pool
+  // exists already. After a failure there is no pool, and the next call tries again.
+  [[nodiscard]] int32_t Init(int32_t connections);
+  // Connections that are on loan close when they come back.
+  void Close();
+
+  // Null before Init.
+  std::shared_ptr<SAConnectionPool> GetDBPool() const { return m_pool.get(); }
+  std::chrono::milliseconds getConnPoolTimeOut() const;
+  int32_t getDBType() const;
+
+  // Write and read a {clob} column, byte for byte.
+  static void SetClobField(SqlValue& parameter, std::string text) {
+    parameter = Clob{std::move(text)};
+  }
+  static std::string GetClobField(const SAField& field) { return field.asString(); }
+
+ private:
+  ACE_Thread_Mutex m_initMutex;  // Serialises Init and Close.
+  Replaceable<SAConnectionPool> m_pool;
+};
+
+}  // namespace Zovoru

@@ -1,0 +1,84 @@
+-- The whole schema, for SQLite and PostgreSQL. It runs in one transaction at every start, so each
+-- statement leaves alone what exists already. The driver fills in:
+--   {text}     UTF-8 text of any length, ordered by its bytes
+--   {clob}     any bytes
+--   {options}  what makes a table refuse values of the wrong type
+-- A statement that names {store} runs once for each of the three tables of records.
+-- Several tables are written without a column list, so the order of their columns is fixed.
+
+-- Counters and FDN ids ---------------------------------------------------------------------------
+
+create table if not exists tbl_fm_counter (
+  Name {text} primary key,
+  LastId integer not null
+) {options};
+
+create table if not exists tbl_fdn (
+  Id integer primary key,
+  FDN {text} not null unique
+) {options};
+
+-- Rule owners ------------------------------------------------------------------------------------
+
+create table if not exists tbl_func_rule_relation (
+  FuncType {text} not null,
+  RuleID integer not null,
+  FuncID {text} not null,
+  primary key (FuncType, RuleID)
+) {options};
+
+-- Shield rules and northbound filter rules -------------------------------------------------------
+
+-- Redefinition rules, alarm names and the ADMC set -----------------------------------------------
+
+-- Auto-acknowledge rules -------------------------------------------------------------------------
+
+-- Alarms and events ------------------------------------------------------------------------------
+
+-- para6 and Id are the alarm kind, para8 the flag word. A record without a link has -1 in LinkFDNId
+-- and LinkType.
+create table if not exists {store} (
+  LogId integer primary key,
+  NEFDNId integer not null,
+  FDNId integer not null,
+  NEType integer not null,
+  para6 integer not null,
+  Id integer not null,
+  AlmLevel integer not null,
+  Type integer not null,
+  IsCleared integer not null,
+  IsConfirmed integer not null,
+  specialAlarmStatus integer not null,
+  OccurUtc integer not null,
+  OccurDst integer not null,
+  OccurTime integer not null,
+  LinkFDNId integer not null,
+  LinkType integer not null,
+  LogType integer not null,
+  AgentCsn integer not null,
+  EventSubType integer not null,
+  ClearUtc integer not null,
+  ClearDst integer not null,
+  AckUtc integer not null,
+  AckDst integer not null,
+  AckMarker integer not null,
+  StateFlags integer not null,
+  para8 integer not null,
+  CommentOperator integer not null,
+  CommentUtc integer not null,
+  shortComment {text} not null,
+  NEFDN {text} not null,
+  NEOid {text} not null,
+  FDN {text} not null,
+  LinkFDN {text} not null,
+  MoName {text} not null,
+  ExtendInfo {text} not null
+) {options};
+
+create index if not exists {store}_occurred on {store} (OccurUtc);
+
+-- Knowledge and groups ---------------------------------------------------------------------------
+
+-- User templates ---------------------------------------------------------------------------------
+
+-- NE synchronisation -----------------------------------------------------------------------------

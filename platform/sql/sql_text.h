@@ -1,0 +1,69 @@
+// A piece of SQL together with the values that it binds. Pieces are joined with +, so a condition
+// can be built far from the statement that uses it, and can stand in it twice:
+//
+//   SACommand select(db, "select ID from t where " + SACondition("name = ?", {name}) + " and " +
+//                            isAnyOf("ID", ids));
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/base/export.h"
+
+namespace Zovoru {
+
+// The value of a {clob} column: any bytes. A plain string must be UTF-8 without NUL.
+struct Clob {
+  std::string bytes;
+};
+
+// Stands where SQL expects a parenthesised list, and binds as one value however long it is.
+struct NumberList {
+  std::vector<int32_t> numbers;
+};
+
+// std::monostate is a parameter that has no value yet.
+using SqlValue = std::variant<std::monostate, int64_t, std::string, Clob, NumberList>;
+
+class ZOVORU_PLATFORM_API SqlText {
+ public:
+  SqlText() = default;
+  SqlText(const char* text) : m_text(text) {}
+  // Each "?" of the text takes one of the values, in order.
+  SqlText(std::string text, std::vector<SqlValue> values = {})
+      : m_text(std::move(text)), m_values(std::move(values)) {}
+
+  const std::string& text() const { return m_text; }
+  const std::vector<SqlValue>& values() const { return m_values; }
+  bool empty() const { return m_text.empty(); }
+
+  SqlText& operator+=(const SqlText& more);
+
+  friend SqlText operator+(SqlText left, const SqlText& right) {
+    left += right;
+    return left;
+  }
+
+ private:
+  std::string m_text;
+  std::vector<SqlValue> m_values;
+};
+
+// A piece of SQL that is true or false.
+using SACondition = SqlText;
+
+// True where the column holds one of the numbers, of which there may be none or millions.
+template <class Numbers>
+SACondition isAnyOf(const std::string& column, const Numbers& numbers) {
+  return {column + " in ?", {NumberList{{numbers.begin(), numbers.end()}}}};
+}
+
+// The conditions joined by "and" or by "or", in parentheses. Empty ones are left out, and the
+// result is empty when none is left.
+ZOVORU_PLATFORM_API SACondition allOf(const std::vector<SACondition>& conditions);
+ZOVORU_PLATFORM_API SACondition anyOf(const std::vector<SACondition>& conditions);
+
+}  // namespace Zovoru
