@@ -1,0 +1,45 @@
+// The network elements that the host manages.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/base/export.h"
+#include "platform/base/text.h"
+
+namespace Zovoru {
+
+class ZOVORU_PLATFORM_API NEInventory {
+ public:
+  virtual ~NEInventory() = default;
+
+  // The FDNs of all NEs but the management system itself. Nothing when they cannot be had, as by
+  // default: an empty list would cost every NE its alarms.
+  virtual std::optional<StringList> allNEs() const { return {}; }
+
+  // True only when the NE is known to exist no longer. The default searches allNEs().
+  virtual bool isGone(const std::string& fdn) const;
+
+  // An NE's object id and its FDN, one from the other. By default they are the same.
+  virtual std::optional<std::string> oidOf(const std::string& fdn) const { return fdn; }
+  virtual std::optional<std::string> fdnOf(const std::string& oid) const { return oid; }
+
+  virtual bool isFromTrapProbe(const std::string& /*fdn*/) const { return false; }
+
+  // What operators call an object or a link, given by its FDN or its OID.
+  virtual std::string displayName(const std::string& object) const { return object; }
+  virtual std::optional<std::string> neTypeName(int32_t /*neType*/) const { return {}; }
+  virtual std::optional<std::string> linkTypeName(int32_t /*linkType*/) const { return {}; }
+};
+
+// Maps FDNs and OIDs both ways. After a failure the output is as it was.
+class ZOVORU_PLATFORM_API ProductCustomizeModuleManager {
+ public:
+  static const ProductCustomizeModuleManager* instance();
+
+  [[nodiscard]] int32_t oid2Fdn(const std::string& oid, std::string& fdn) const;
+  [[nodiscard]] int32_t fdn2Oid(const std::string& fdn, std::string& oid) const;
+};
+
+}  // namespace Zovoru

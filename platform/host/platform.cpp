@@ -1,0 +1,23 @@
+#include "platform/host/platform.h"
+
+#include "platform/base/service_flag.h"
+#include "platform/base/singleton.h"
+#include "platform/sql/pool.h"
+
+namespace Zovoru {
+
+int32_t startPlatform(Settings chosen, HostServices services) {
+  applySettings(std::move(chosen));
+  installHostServices(std::move(services));
+  CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kRunning);
+  return CDBMaintain::instance()->Init(kPoolSize);
+}
+
+void stopPlatform() {
+  CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kStopping);
+  SingletonBase::destroyAll();
+  CDBMaintain::instance()->Close();
+  installHostServices({});
+}
+
+}  // namespace Zovoru

@@ -1,0 +1,58 @@
+// The one seam between the libraries and their host. Each service is a small class whose virtual
+// functions have working defaults; a host derives from those that it cares about.
+//
+// Services are called from many threads at once, often while a manager holds a lock. They must not
+// call an operation that changes something. An exception from a service counts as its failure.
+#pragma once
+
+#include <exception>
+#include <memory>
+
+#include "platform/base/export.h"
+#include "platform/base/trace.h"
+
+namespace Zovoru {
+
+class AuditSink;
+class Catalogue;
+class Clock;
+class EventSink;
+class ExtensionRegistry;
+class Mediation;
+class NEInventory;
+class RightsService;
+class TimerService;
+
+// Null stands for the default.
+struct HostServices {
+  std::shared_ptr<EventSink> events{};
+  std::shared_ptr<Mediation> mediation{};
+  std::shared_ptr<AuditSink> audit{};
+  std::shared_ptr<RightsService> rights{};
+  std::shared_ptr<NEInventory> inventory{};
+  std::shared_ptr<ExtensionRegistry> extensions{};
+  std::shared_ptr<TimerService> timers{};
+  std::shared_ptr<Catalogue> catalogue{};
+  std::shared_ptr<Clock> clock{};
+  std::shared_ptr<spdlog::logger> traceLogger{};
+};
+
+ZOVORU_PLATFORM_API void installHostServices(HostServices services);
+
+// The installed services, with the defaults filled in.
+ZOVORU_PLATFORM_API std::shared_ptr<const HostServices> hostServices();
+
+// Returns what `call` makes of the installed services, or `failure` when it throws.
+template <class Answer, class Call>
+Answer callHost(const char* operation, Answer failure, Call call) {
+  try {
+    return call(*hostServices());
+  } catch (const std::exception& error) {
+    traceError("%s, the host's service threw: %s", operation, error.what());
+  } catch (...) {
+    traceError("%s, the host's service threw", operation);
+  }
+  return failure;
+}
+
+}  // namespace Zovoru

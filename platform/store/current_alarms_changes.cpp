@@ -1,0 +1,227 @@
+// Raising, clearing, acknowledging, archiving and deleting.
+#include <algorithm>
+#include <tuple>
+
+#include "platform/base/clock.h"
+#include "platform/host/inventory.h"
+#include "platform/sql/guard.h"
+#include "platform/store/current_alarms.h"
+#include "platform/store/internal/record_table.h"
+
+namespace Zovoru {
+namespace {
+
+// An NE may give two alarms one serial number, for instance after it has restarted.
+using Identity = std::tuple<int32_t, AlarmInfo_t, std::string>;
+
+Identity identityOf(const AlmRecord_t& alarm, const std::string& neFdn) {
+  return {alarm.AgentCsn, alarm.AlarmInfo, alarm.FDN.empty() ? neFdn : alarm.FDN};
+}
+
+void copyClearing(const AlmRecord_t& from, AlmRecord_t& to) {
+  to.IsCleared = from.IsCleared;
+  to.ClearUtc = from.ClearUtc;
+  to.ClearDst = from.ClearDst;
+}
+
+void copyAcknowledgement(const AlmRecord_t& from, AlmRecord_t& to) {
+  to.IsConfirmed = from.IsConfirmed;
+  to.AckUtc = from.AckUtc;
+  to.AckDst = from.AckDst;
+  to.AckMarker = from.AckMarker;
+  to.StateFlags = from.StateFlags;
+}
+
+AlmRecord_t clearedAt(int32_t utc, AlmRecord_t alarm) {
+  alarm.IsCleared = 1;
+  alarm.ClearUtc = utc;
+  alarm.ClearDst = QzFMTimeUtil::GetSvrCurrentDstOffset(utc);
+  return alarm;
+}
+
+std::set<int32_t> finishedAmong(const std::vector<AlmRecord_t>& alarms) {
+  std::set<int32_t> csns;
+  for (const AlmRecord_t& alarm : alarms) {
+    if (alarm.isFinished()) csns.insert(alarm.LogId);
+  }
+  return csns;
+}
+
+void deleteRows(SAConnection& db, const SACondition& which) {
+  executeSql(db, SqlText("delete from ") + kCurrentAlarmTable + " where " + which);
+}
+
+void moveRowsToLog(SAConnection& db, const std::set<int32_t>& csns) {
+  if (csns.empty()) return;
+  const SACondition which = isAnyOf("LogId", csns);
+  executeSql(db, SqlText("insert into ") + kAlarmLogTable + " select * from " + kCurrentAlarmTable +
+                     " where " + which);
+  deleteRows(db, which);
+}
+
+}  // namespace
+
+int32_t CurAlmMgr::raiseAlarms(Records& alarms) {
+  if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
+  Records added = alarms;
+  for (AlmRecord_t& alarm : added) {
+    if (alarm.NE.FDN.empty()) return Result::InvalidInput;
+    const int32_t mapped =
+        ProductCustomizeModuleManager::instance()->fdn2Oid(alarm.NE.FDN, alarm.NE.OID);
+    if (mapped != Result::Ok) return mapped;
+  }
+  MutexGuard changing(m_changeMutex);
+  const int32_t result = commit(added, {}, getDelHisAlmAtOnce());
+  if (result == Result::Ok) alarms = std::move(added);
+  return result;
+}
+
+int32_t CurAlmMgr::storeCleared(const AlmRecordPtrList& alarms, FailedIds& failures) {
+  return storeStates(alarms, copyClearing, failures);
+}
+
+int32_t CurAlmMgr::storeAcknowledged(const AlmRecordPtrList& alarms, FailedIds& failures) {
+  return storeStates(alarms, copyAcknowledgement, failures);
+}
+
+int32_t CurAlmMgr::storeStates(const AlmRecordPtrList& alarms, CopyState copy,
+                               FailedIds& failures) {
+  if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
+  MutexGuard changing(m_changeMutex);
+  Records added;
+  Records changed;
+  std::set<int32_t> seen;
+  FailedIds notHeld;
+  // Of two records with one CSN the later counts.
+  for (auto alarm = alarms.rbegin(); alarm != alarms.rend(); ++alarm) {
+    const auto held = m_held.find((*alarm)->LogId);
+    if (held == m_held.end()) {
+      notHeld[Result::RecordNotHeld].push_front((*alarm)->LogId);
+    } else if (seen.insert(held->first).second) {
+      copy(**alarm, changed.emplace_back(held->second));
+    }
+  }
+  const int32_t result = commit(added, changed, getDelHisAlmAtOnce());
+  if (result != Result::Ok) return result;
+  mergeFailures(failures, notHeld);
+  return batchResult(notHeld, alarms.size());
+}
+
+int32_t CurAlmMgr::archiveFinishedAlarms() {
+  if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
+  MutexGuard changing(m_changeMutex);
+  Records added;
+  Records finished;
+  for (const auto& [csn, alarm] : m_held) {
+    if (alarm.isFinished()) finished.push_back(alarm);
+  }
+  return commit(added, finished, /*archive=*/true);
+}
+
+int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms& reported,
+                                    AlmRecordPtrList& newAlarms) {
+  NEInfo_t ne{.OID = oid};
+  int32_t result = ProductCustomizeModuleManager::instance()->oid2Fdn(oid, ne.FDN);
+  if (result == Result::Ok) result = ensureLoaded();
+  if (result != Result::Ok) return result;
+
+  MutexGuard changing(m_changeMutex);
+  std::multimap<Identity, const AlmRecord_t*> unreported;
+  for (const int32_t csn : csnsOfNE(oid)) {
+    const AlmRecord_t& held = m_held.at(csn);
+    if (held.IsCleared == 0) unreported.emplace(identityOf(held, ne.FDN), &held);
+  }
+  Records added;
+  for (const auto& [agentCsn, alarm] : reported) {
+    if (alarm.IsCleared != 0) continue;
+    const auto [known, end] = unreported.equal_range(identityOf(alarm, ne.FDN));
+    if (known == end) {
+      added.emplace_back(alarm).NE = ne;
+    } else {
+      unreported.erase(known);
+    }
+  }
+  Records cleared;
+  const int32_t now = currentTime();
+  for (const auto& [identity, held] : unreported) cleared.push_back(clearedAt(now, *held));
+
+  result = commit(added, cleared, getDelHisAlmAtOnce());
+  if (result != Result::Ok) return result;
+  for (AlmRecord_t& alarm : added) newAlarms.push_back(makeRecordPtr(std::move(alarm)));
+  return Result::Ok;
+}
+
+int32_t CurAlmMgr::delNEAlarms(const std::string& ne, bool& deletedAny) {
+  deletedAny = false;
+  if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
+  MutexGuard changing(m_changeMutex);
+  std::vector<int32_t> csns = csnsOfNE(ne);
+  for (auto entry = m_csnsByOid.begin(); csns.empty() && entry != m_csnsByOid.end(); ++entry) {
+    if (m_held.at(*entry->second.begin()).NE.FDN == ne) csns = csnsOfNE(entry->first);
+  }
+  if (csns.empty()) return Result::Ok;
+  const int32_t result =
+      withTransaction("CurAlmMgr::delNEAlarms", Result::DeleteFailed, [&](SAConnection& db) {
+        deleteRows(db, isAnyOf("LogId", csns));
+        return Result::Ok;
+      });
+  if (result != Result::Ok) return result;
+  Write_Lock_Guard guard(m_lock);
+  for (const int32_t csn : csns) drop(csn);
+  deletedAny = true;
+  return Result::Ok;
+}
+
+int32_t CurAlmMgr::commit(Records& added, const Records& changed, bool archive) {
+  if (added.empty() && changed.empty()) return Result::Ok;
+  if (archive) {
+    Write_Lock_Guard guard(m_lock);
+    m_moving = finishedAmong(changed);
+  }
+  const int32_t result =
+      withTransaction("CurAlmMgr::commit", Result::WriteFailed, [&](SAConnection& db) {
+        RecordTable::completeNewRecords(db, added);
+        RecordTable::insert(db, kCurrentAlarmTable, added);
+        RecordTable::updateStates(db, kCurrentAlarmTable, changed);
+        moveRowsToLog(db, m_moving);
+        if (archive) moveRowsToLog(db, finishedAmong(added));
+        return Result::Ok;
+      });
+
+  Write_Lock_Guard guard(m_lock);
+  m_moving.clear();
+  if (result != Result::Ok) return result;
+  const auto settle = [&](const AlmRecord_t& alarm) {
+    archive&& alarm.isFinished() ? drop(alarm.LogId) : hold(alarm);
+  };
+  std::ranges::for_each(added, settle);
+  std::ranges::for_each(changed, settle);
+  return Result::Ok;
+}
+
+bool CurAlmMgr::isDumpingLogs(const CsnList& csns) const {
+  Read_Lock_Guard guard(m_lock);
+  return std::ranges::any_of(csns, [&](int32_t csn) { return m_moving.contains(csn); });
+}
+
+std::vector<int32_t> CurAlmMgr::csnsOfNE(const std::string& oid) const {
+  const auto found = m_csnsByOid.find(oid);
+  if (found == m_csnsByOid.end()) return {};
+  return {found->second.begin(), found->second.end()};
+}
+
+void CurAlmMgr::hold(const AlmRecord_t& alarm) {
+  m_held.insert_or_assign(m_held.end(), alarm.LogId, alarm);
+  m_csnsByOid[alarm.NE.OID].insert(alarm.LogId);
+}
+
+void CurAlmMgr::drop(int32_t csn) {
+  const auto held = m_held.extract(csn);
+  if (!held) return;
+  const auto ne = m_csnsByOid.find(held.mapped().NE.OID);
+  ne->second.erase(csn);
+  if (ne->second.empty()) m_csnsByOid.erase(ne);
+  m_storedComments.erase(csn);
+}
+
+}  // namespace Zovoru

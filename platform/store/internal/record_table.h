@@ -1,0 +1,62 @@
+// The SQL of the three stores, whose tables share one layout. Everything here works on the caller's
+// connection and throws SAException.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/alarm/condition.h"
+#include "platform/sql/command.h"
+#include "platform/store/internal/comment_change.h"
+
+namespace Zovoru::RecordTable {
+
+// A table, or the part of it that belongs to a store.
+struct Source {
+  std::string table;
+  SACondition only{};
+};
+using Sources = std::vector<Source>;
+
+Source unfinishedAlarms();
+Source finishedCurrentAlarms();
+
+// Gives new records their CSNs and works out their FDN ids and local times. Needs a transaction.
+void completeNewRecords(SAConnection& db, std::span<AlmRecord_t> records);
+
+void insert(SAConnection& db, const std::string& table, std::span<const AlmRecord_t> records);
+
+// Writes what clearing and acknowledging change.
+void updateStates(SAConnection& db, const std::string& table, std::span<const AlmRecord_t> records);
+
+// Returns the statement that applies the change to those records.
+SqlText updateComments(const std::string& table, const std::vector<int32_t>& csns,
+                       const CommentChange& change);
+
+// Adds the rows of the source that meet the condition.
+void read(SAConnection& db, const Source& source, const SACondition& condition,
+          AlmRecordMap& records);
+
+// Replaces the index by the matching CSNs in sort order, at most `limit` of them when that is above
+// 0. Takes a connection of its own, and leaves the index empty when it fails.
+[[nodiscard]] int32_t queryIndex(const Sources& sources, int32_t category,
+                                 const TargetConditionCode& condition, const SortKeys& sortKeys,
+                                 int64_t limit, std::deque<int32_t>& index);
+
+// Hands `take` the record of each CSN in the order asked, and files the CSNs that have none.
+template <class Take>
+void pick(const AlmRecordMap& records, const CsnList& csns, FailedIds& failures, Take take) {
+  for (const int32_t csn : csns) {
+    const auto found = records.find(csn);
+    if (found == records.end()) {
+      addFailedId(failures, csn, Result::RecordNotHeld);
+    } else {
+      take(found->second);
+    }
+  }
+}
+
+}  // namespace Zovoru::RecordTable
