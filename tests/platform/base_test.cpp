@@ -1,0 +1,157 @@
+#include <filesystem>
+#include <thread>
+
+#include "platform/alarm/record.h"
+#include "platform/base/singleton.h"
+#include "platform/base/text.h"
+#include "platform/sql/pool.h"
+#include "tests/support/fixtures.h"
+
+namespace Zovoru::test {
+namespace {
+
+TEST(BatchResult, FollowsFromWhatWasFiled) {
+  const struct {
+    FailedIds failures;
+    uint32_t attempted;
+    int32_t expected;
+  } cases[] = {
+      {{}, 0, Result::Ok},
+      {{{33041, {1}}}, 2, Result::Partial},
+      {{{33041, {1, 2}}}, 2, 33041},
+      {{{33041, {1}}, {33042, {2}}}, 2, Result::Fail},
+      {{{33041, {1, 1}}}, 1, Result::Partial},
+      {{{33041, {1}}}, 0, Result::Partial},
+  };
+  for (const auto& [failures, attempted, expected] : cases) {
+    int32_t result = 0;
+    getBatchResultCode(failures, attempted, result);
+    EXPECT_EQ(result, expected) << testing::PrintToString(failures);
+  }
+}
+
+using PoolOfTen = FMSmartPointPoolLockStrategy<10>;
+
+TEST(CountedPointer, LastHolderFreesTheRecordWhicheverThreadItIsOn) {
+  using Pointer = FMSmartPoint<std::shared_ptr<int>, PoolOfTen>;
+  const auto witness = std::make_shared<int>();
+  Pointer first(new std::shared_ptr(witness));
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 4; ++i) {
+      threads.emplace_back([mine = first] {
+        Pointer assigned;
+        for (int copies = 0; copies < 1000; ++copies) assigned = mine;
+      });
+    }
+  }
+  const Pointer& same = first;
+  first = same;
+  EXPECT_EQ(witness.use_count(), 2);
+  first = Pointer();
+  EXPECT_EQ(witness.use_count(), 1);
+}
+
+TEST(CountedPointer, HoldersShareTenMutexesInTurnAndNeverCountBelowZero) {
+  std::vector<ACE_Thread_Mutex*> locks(12);
+  for (auto& lock : locks) lock = &PoolOfTen::nextLock();
+  EXPECT_THAT(std::set(locks.begin(), locks.end()), SizeIs(10));
+  EXPECT_EQ(locks[10], locks[0]);
+  EXPECT_EQ(locks[11], locks[1]);
+
+  FMCountable<int, PoolOfTen> holder(new int);
+  EXPECT_EQ(holder.releaseReference(), 0);
+  holder.addReference();
+  EXPECT_EQ(holder.releaseReference(), 0);
+}
+
+TEST(Singletons, AreInitialisedOnceBeforeAnyThreadSeesThem) {
+  static ACE_Thread_Mutex mutex;
+  static Singleton<std::vector<int>> singleton(mutex);
+  const auto get = [] { return singleton.get([](auto& made) { made.push_back(1); }); };
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&] { EXPECT_THAT(*get(), SizeIs(1)); });
+  }
+  SingletonBase::destroyAll();
+  EXPECT_THAT(*singleton.get(), IsEmpty());
+}
+
+TEST(ReadWriteLock, LetsNoNewReaderPastAWaitingWriter) {
+  RW_Lock lock;
+  Read_Lock_Guard reading(lock);
+  const std::jthread writer([&] { Write_Lock_Guard writing(lock); });
+  std::jthread([&] {
+    while (lock.tryacquire_read() == 0) lock.release();
+  }).join();
+  reading.release();
+}
+
+TEST(Text, NumbersAreReadWithoutWrappingAround) {
+  const struct {
+    const char* text;
+    std::optional<int32_t> whole;
+    int32_t leading;
+  } cases[] = {
+      {"12", 12, 12}, {"+7", 7, 7},   {"-2147483648", INT32_MIN, INT32_MIN},
+      {" 3x", {}, 3}, {"+-1", {}, 0}, {"4294967297", {}, INT32_MAX},
+      {"", {}, 0},
+  };
+  for (const auto& [text, whole, leading] : cases) {
+    EXPECT_EQ(parseNumber(text), whole) << text;
+    EXPECT_EQ(leadingNumber(text), leading) << text;
+  }
+}
+
+TEST(Text, EscapesAndWideTextReadBack) {
+  EXPECT_EQ(List2String({"a|b", "", "&cma-,;"}, ",", true), "a&vtl-b,,&amp-cma-&cma-&semi-");
+  EXPECT_EQ(DecodeString("&amp-cma-&cma-&semi-&x"), "&cma-,;&x");
+  EXPECT_EQ(StringToWstring("aü告😀"), L"aü告😀");
+  EXPECT_EQ(WstringToString(L"aü告😀"), "aü告😀");
+  for (const char* bad : {"\x80", "\xC0\xAF", "\xE5\x91", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+    EXPECT_FALSE(isValidUtf8(bad)) << testing::PrintToString(bad);
+  }
+}
+
+TEST(SystemClock, SeparatesDaylightSavingFromTheStandardOffset) {
+  // NOLINTBEGIN(concurrency-mt-unsafe): no other thread runs.
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  const ZoneOffset summer = Clock().zoneAt(1688212800);
+  const ZoneOffset winter = Clock().zoneAt(1672574400);
+  unsetenv("TZ");
+  tzset();
+  // NOLINTEND(concurrency-mt-unsafe)
+  EXPECT_EQ(std::pair(summer.standard, summer.daylightSaving), std::pair(-18000, 3600));
+  EXPECT_EQ(std::pair(winter.standard, winter.daylightSaving), std::pair(-18000, 0));
+}
+
+TEST(Loading, StartsNoThreadAndOpensNoConnection) {
+  const std::filesystem::directory_iterator threads("/proc/self/task");
+  EXPECT_EQ(std::distance(begin(threads), end(threads)), 1);
+  EXPECT_EQ(CDBMaintain::instance()->GetDBPool(), nullptr);
+}
+
+using Tracing = HostTest;
+
+TEST_F(Tracing, TakesClientTextAsDataAndSkipsLevelsThatAreOff) {
+  traceError("name:%s, size:%d, id:%ld, level:%d", "%n%s{}", size_t{5000000000}, -1, int8_t{3});
+  traceInfo("not at this level");
+  EXPECT_THAT(host.traces.take(), ElementsAre("[16] name:%n%s{}, size:5000000000, id:-1, level:3"));
+}
+
+using DefaultServices = HostTest;
+
+TEST_F(DefaultServices, GrantNothingAndNeitherDoesAServiceThatThrows) {
+  struct Throwing : RightsService {
+    bool isSuperUser(const SecurityToken&) const override { throw std::runtime_error("down"); }
+  };
+  for (const HostServices& services : {HostServices{}, {.rights = std::make_shared<Throwing>()}}) {
+    installHostServices(services);
+    EXPECT_EQ(CFMCallSMImpl::instance()->isInSuperUserGroup(kRoot.Token), Result::NoRight);
+    EXPECT_EQ(g_UserMaintain->GetUserID("root"), CUserIDMaintain::kNoSuchUser);
+  }
+}
+
+}  // namespace
+}  // namespace Zovoru::test

@@ -1,0 +1,121 @@
+#include "platform/sql/pool.h"
+
+#include <latch>
+#include <thread>
+
+#include "platform/sql/guard.h"
+#include "platform/sql/thread_limit.h"
+#include "platform/tables/rule_relation.h"
+#include "tests/support/fixtures.h"
+
+namespace Zovoru::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+int32_t countRows(const ConnectionGuard& guard = FMDB_GET_DB_CONNECTION_AND_GUARD) {
+  return withConnection(guard, "countRows", Result::SelectFailed, [](SAConnection& db) {
+    selectNumber(db, "select count(*) from tbl_fdn");
+    return Result::Ok;
+  });
+}
+
+class Pool : public DatabaseTest {};
+ON_BOTH_DATABASES(Pool);
+
+TEST_P(Pool, TimesOutWhenExhaustedAndRecovers) {
+  changeSettings([](Settings& changed) { changed.poolTimeOut = 20ms; });
+  std::list<FMAutoTransaction> loans;
+  for (int i = 0; i < kPoolSize; ++i) loans.emplace_back(CDBMaintain::instance()->GetDBPool(), 30s);
+  EXPECT_EQ(countRows(), Result::NoConnection);
+  EXPECT_THAT(host.traces.take(), ElementsAre(HasSubstr("Get database connection fail!")));
+  loans.pop_back();
+  EXPECT_OK(countRows());
+}
+
+TEST_P(Pool, GuardGivesTheCallersCodesForNoConnectionAndForAFailedStatement) {
+  {
+    const DatabaseOutage outage;
+    EXPECT_EQ(countRows(FMDB_CONNECTION_GUARD.giving(Result::Fail)), Result::Fail);
+    EXPECT_THAT(host.traces.take(), Contains(HasSubstr("FMDB_CONNECTION_GUARD Get database")));
+  }
+  EXPECT_OK(countRows());
+  const FailingStatement second(2);
+  EXPECT_OK(countRows());
+  EXPECT_EQ(countRows(), Result::SelectFailed);
+  EXPECT_THAT(host.traces.take(), ElementsAre(HasSubstr("countRows, database error")));
+}
+
+class RuleRelations : public DatabaseTest {};
+ON_BOTH_DATABASES(RuleRelations);
+
+TEST_P(RuleRelations, AreKeyedByFamilyAndRule) {
+  const auto& relations = *CFuncRuleRelationMgr::instance();
+  const FuncRuleRelation_t level{-1, FuncType::AutoAck, ""};
+  const FuncRuleRelation_t shield{-1, FuncType::Shield, "owner"};
+  EXPECT_OK(withConnection("test", Result::Fail, [&](SAConnection& db) {
+    EXPECT_OK(relations.addRecordEx(db, level));
+    EXPECT_EQ(relations.addRecordEx(db, {shield, level}), Result::InsertFailed);
+    return relations.addRecordEx(db, shield);
+  }));
+  EXPECT_OK(relations.delRecord({{-1, FuncType::AutoAck, "anybody"}, {5, FuncType::Shield, ""}}));
+
+  FuncRuleRelation_t found;
+  EXPECT_EQ(relations.queryRecordByRuleID(FuncType::AutoAck, -1, found), Result::RecordNotHeld);
+  EXPECT_OK(relations.queryRecordByRuleID(FuncType::Shield, -1, found));
+  EXPECT_EQ(found, shield);
+}
+
+using PostgresPool = HostTest;
+
+TEST_F(PostgresPool, ReplacesItsConnectionsWhenTheServerComesBack) {
+  const TemporaryCluster server;
+  ASSERT_OK(startPlatform({.database = server.setting()}, host.services()));
+  EXPECT_OK(countRows());
+  server.stop();
+  for (int i = 0; i <= kPoolSize; ++i) EXPECT_EQ(countRows(), Result::NoConnection);
+  server.start();
+  EXPECT_OK(countRows());
+}
+
+using DatabaseSetting = HostTest;
+
+TEST_F(DatabaseSetting, ThatIsUnusableIsExplainedWithoutItsPassword) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "no database is set"},
+      {"/dev/null/fm.db", "unable to open"},
+      {":memory:", "not a file"},
+      {"mysql://fm:s3cret@localhost/fm", "neither a file path nor"},
+      {"host=localhost password=s3cret", "neither a file path nor"},
+      {"postgresql://fm:s3cret@/fm?host=/dev/null", "connection to server"},
+      {"postgresql://fm:s3cret%zz@localhost/fm", "malformed"},
+      {"postgresql://fm:a@s3cret@localhost/fm", "malformed"},
+      {"postgresql://fm:s3cret/a@localhost/fm", "malformed"},
+  };
+  for (const auto& [database, reason] : cases) {
+    EXPECT_EQ(startPlatform({.database = database}, host.services()), Result::NoConnection);
+    EXPECT_THAT(host.traces.take(),
+                ElementsAre(testing::AllOf(HasSubstr(reason), Not(HasSubstr("s3cret")))));
+  }
+}
+
+TEST(Limiter, BoundsThreadsPerSourceAndLetsThoseInsideEnterAgain) {
+  constexpr size_t kPlaces = CFMThreadLimitSingle::kThreadsPerSource;
+  std::atomic<size_t> inside = 0;
+  std::latch full(kPlaces);
+  std::atomic<size_t> entered = 0;
+  std::vector<std::jthread> threads;
+  for (size_t i = 0; i < 4 * kPlaces; ++i) {
+    threads.emplace_back([&] {
+      const CFMThreadLimitSingle limit("source", 1);
+      EXPECT_LE(++inside, kPlaces);
+      if (entered++ < kPlaces) full.arrive_and_wait();
+      const CFMThreadLimitSingle again("source", 2);
+      std::this_thread::yield();
+      --inside;
+    });
+  }
+}
+
+}  // namespace
+}  // namespace Zovoru::test

@@ -1,0 +1,58 @@
+// Databases that exist for the length of one test.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+namespace Zovoru::test {
+
+enum class Backend : uint8_t { SQLite, PostgreSQL };
+
+std::ostream& operator<<(std::ostream& out, Backend backend);
+
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+// An empty SQLite file, or an empty database in the cluster that `make test` runs.
+class TemporaryDatabase {
+ public:
+  explicit TemporaryDatabase(Backend backend);
+  ~TemporaryDatabase();
+
+  const std::string& setting() const { return m_setting; }
+
+ private:
+  TemporaryDirectory m_directory;
+  std::string m_serverDatabase;
+  std::string m_setting;
+};
+
+// A running PostgreSQL server of the test's own, which it may stop and start.
+class TemporaryCluster {
+ public:
+  TemporaryCluster() { control("create"); }
+  ~TemporaryCluster() { stop(); }
+
+  void start() const { control("start"); }
+  void stop() const { control("stop"); }
+  std::string setting() const;
+
+ private:
+  void control(const std::string& action) const;
+
+  TemporaryDirectory m_directory;
+};
+
+}  // namespace Zovoru::test

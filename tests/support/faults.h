@@ -1,0 +1,52 @@
+// Ways to make the real database fail. Each lasts for its scope, and only one at a time.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+namespace Zovoru::test {
+
+// Runs `action` just before the nth statement that contains `part`, on that statement's thread.
+// "begin" and "commit" are statements too.
+class BeforeStatement {
+ public:
+  BeforeStatement(std::string part, int nth, std::function<void()> action);
+  ~BeforeStatement();
+  BeforeStatement(const BeforeStatement&) = delete;
+  BeforeStatement& operator=(const BeforeStatement&) = delete;
+
+  // The statements so far that contained the part.
+  int seen() const { return m_seen; }
+  bool happened() const { return m_seen >= m_nth; }
+
+ private:
+  const int m_nth;
+  std::atomic<int> m_seen = 0;
+};
+
+// Makes that one statement fail.
+class FailingStatement : public BeforeStatement {
+ public:
+  explicit FailingStatement(std::string part, int nth = 1);
+  explicit FailingStatement(int nth) : FailingStatement("", nth) {}
+};
+
+class StatementCount : public BeforeStatement {
+ public:
+  explicit StatementCount(std::string part = "") : BeforeStatement(std::move(part), 0, {}) {}
+};
+
+// No connection can be had.
+class DatabaseOutage {
+ public:
+  DatabaseOutage();
+  ~DatabaseOutage();
+  DatabaseOutage(const DatabaseOutage&) = delete;
+  DatabaseOutage& operator=(const DatabaseOutage&) = delete;
+
+ private:
+  std::string m_database;
+};
+
+}  // namespace Zovoru::test
