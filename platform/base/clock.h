@@ -36,6 +36,9 @@ ZOVORU_PLATFORM_API void setServerClock(std::shared_ptr<Clock> clock);
 // Seconds since 1970 in UTC, in the 32 bits that records and clients have for them.
 ZOVORU_PLATFORM_API int32_t currentTime();
 
+// Negative when the clock has been set back to before that time.
+inline int32_t secondsSince(uint32_t time) { return static_cast<int32_t>(currentTime() - time); }
+
 ZOVORU_PLATFORM_API void Sleep(int32_t milliseconds);
 
 class ZOVORU_PLATFORM_API QzFMTimeUtil {
