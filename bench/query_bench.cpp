@@ -84,10 +84,8 @@ class QueryPage : public OverHistory {
   }
 
   void runFloor() override {
-    for (const int32_t csn : m_csns) {
-      sqlite3_bind_int(m_select.get(), 1, csn);
-      m_bare.forEachRow(m_select, [&](auto* row) { m_floorPage.push_back(readRow(row)); });
-    }
+    sqlite3_bind_int(m_select.get(), 1, m_csns.front());
+    m_bare.forEachRow(m_select, [&](auto* row) { m_floorPage.push_back(readRow(row)); });
   }
 
   void check() override {
@@ -117,7 +115,7 @@ class QueryPage : public OverHistory {
   }
 
   BareSqlite m_bare;
-  BareSqlite::Statement m_select = m_bare.prepare("select * from tbl_alm_log where LogId = ?");
+  BareSqlite::Statement m_select = m_bare.prepare("select * from tbl_alm_log where LogId >= ?");
   int32_t m_start = 0;
   CsnList m_csns;
   AlmRecordList m_page;

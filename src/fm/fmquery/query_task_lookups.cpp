@@ -127,10 +127,14 @@ int32_t CAlmQueryTask::getAlmsByCsnsNB(const CsnList& csns, AlmRecordList& recor
   result = queryListAlmEvtsByCsns(notAlarms, RecordType::Event, records, failures);
   if (result != Result::Ok || failures.empty()) return result;
 
-  traceError(
-      "CAlmQueryTask::getAlmsByCsnsNB, query events return %s, input csns size: %d, alarmseq size: "
-      "%d, errseq size: %d.",
-      records.empty() ? "fail" : "hok", csns.size(), records.size(), failures.size());
+  constexpr TraceFormat<3> kNoneFound =
+      "CAlmQueryTask::getAlmsByCsnsNB, query events return fail, input csns size: %d, alarmseq "
+      "size: %d, errseq size: %d.";
+  constexpr TraceFormat<3> kSomeFound =
+      "CAlmQueryTask::getAlmsByCsnsNB, query events return hok, input csns size: %d, alarmseq "
+      "size: %d, errseq size: %d.";
+  traceError(records.empty() ? kNoneFound : kSomeFound, csns.size(), records.size(),
+             failures.size());
   return records.empty() ? Result::Fail : Result::Partial;
 }
 

@@ -1,0 +1,213 @@
+#include <fstream>
+#include <sstream>
+
+#include "platform/store/alarm_log.h"
+#include "platform/store/current_alarms.h"
+#include "platform/store/event_log.h"
+#include "platform/tables/fdn_ids.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/records.h"
+
+namespace Zovoru::test {
+namespace {
+
+class Stores : public DatabaseTest {
+ protected:
+  static CurAlmMgr& current() { return *CurAlmMgr::instance(); }
+  static CAlarmLogMgr& log() { return *CAlarmLogMgr::instance(); }
+
+  static AlmRecordList held(const CsnList& csns) {
+    AlmRecordList alarms;
+    FailedIds missing;
+    EXPECT_OK(current().getAlarmByIndex(csns, alarms, missing));
+    return alarms;
+  }
+
+  static std::deque<int32_t> currentIndex(const TargetConditionCode& condition,
+                                          const SortKeys& sortKeys = {}) {
+    std::deque<int32_t> index;
+    EXPECT_OK(current().queryAlarmIndex(condition, sortKeys, 0, index));
+    return index;
+  }
+
+  static std::deque<int32_t> historyIndex(bool logOnly, const SortKeys& sortKeys = {}) {
+    std::deque<int32_t> index;
+    CFMCounter counter("test", 0);
+    EXPECT_OK(log().queryIndex(logOnly, sortKeys, {}, 0, index, counter));
+    return index;
+  }
+
+  static std::vector<std::string> placesOfAlarms() {
+    return sql(
+        "select LogId, 'current' from tbl_cur_alm union all select LogId, 'log' from tbl_alm_log "
+        "order by 1");
+  }
+};
+ON_BOTH_DATABASES(Stores);
+
+TEST_P(Stores, EveryFieldOfARecordSurvivesARestart) {
+  host.clock.zone = {-18000, 3600};
+  host.inventory.oidPrefix = "oid";
+  // clang-format off
+  std::vector<AlmRecord_t> alarms{{
+      RecordType::SynchronisedAlarm, {".1"}, 2, ".1.3", "o'告警", {4, 5}, 3, 6, 100000, 8, 9, 10,
+      "%|", ".11", 12, 1, 13, 14, 0, 15, 16, 17, 18, {"note", 19, 20, 21}}};
+  // clang-format on
+  ASSERT_OK(current().raiseAlarms(alarms));
+  EXPECT_EQ(alarms[0].NE.OID, "oid.1");
+  EXPECT_EQ(alarms[0].OccurTime, 100000 - 18000 + 3600);
+  restart();
+  EXPECT_THAT(held({1}), ElementsAreArray(alarms));
+  ASSERT_OK(CFdnManager::instance()->refresh());
+  EXPECT_EQ(CFdnManager::instance()->GetStrFdn(alarms[0].LinkFDNId), ".11");
+}
+
+TEST_P(Stores, AlarmIsInExactlyOneTableWhereverTheMoveFails) {
+  raiseAlarms({alarmOn(".1")});
+  const AlmRecordPtrList done{makeRecordPtr(finished({.LogId = 1}))};
+  FailedIds failures;
+  ASSERT_OK(current().storeCleared(done, failures));
+  for (int nth = 1;; ++nth) {
+    std::optional<FailingStatement> fault(nth);
+    if (current().storeAcknowledged(done, failures) == Result::Ok) break;
+    fault.reset();
+    EXPECT_THAT(placesOfAlarms(), ElementsAre("1|current"));
+    ASSERT_THAT(held({1}), ElementsAre(testing::Field(&AlmRecord_t::IsConfirmed, 0)));
+  }
+  EXPECT_THAT(placesOfAlarms(), ElementsAre("1|log"));
+  EXPECT_THAT(held({1}), IsEmpty());
+  EXPECT_EQ(current().storeCleared(done, failures), Result::RecordNotHeld);
+}
+
+TEST_P(Stores, StaleCopyUndoesNoClearing) {
+  raiseAlarms({alarmOn(".1")});
+  const AlmRecordPtr stale = makeRecordPtr(held({1}).front());
+  FailedIds failures;
+  ASSERT_OK(current().storeCleared({makeRecordPtr({.IsCleared = 1, .LogId = 1})}, failures));
+  stale->IsConfirmed = 1;
+  ASSERT_OK(current().storeAcknowledged({stale}, failures));
+  EXPECT_THAT(placesOfAlarms(), ElementsAre("1|log"));
+}
+
+TEST_P(Stores, CsnsAreSharedWithEventsAndNeverReused) {
+  EXPECT_THAT(raiseEvents({alarmOn(".1")}), ElementsAre(1));
+  EXPECT_THAT(raiseAlarms({finished(alarmOn(".1"))}), ElementsAre(2));
+  int64_t deleted = 0;
+  ASSERT_OK(log().deleteRecordsBefore(TestClock::kStart, deleted));
+  EXPECT_EQ(deleted, 0);
+  ASSERT_OK(log().deleteRecordsBefore(TestClock::kStart + 1, deleted));
+  EXPECT_EQ(deleted, 1);
+  restart();
+  EXPECT_THAT(raiseAlarms({alarmOn(".1")}), ElementsAre(3));
+}
+
+TEST_P(Stores, FinishedAlarmsThatStayAreHistoryUntilAndAfterTheyAreArchived) {
+  raiseAlarms({finished(alarmOn(".1", 1, 2))});
+  changeSettings([](Settings& changed) { changed.archiveAlarmsAtOnce = false; });
+  raiseAlarms({alarmOn(".1", 2, 1), alarmOn(".1", 3)});
+  finishAlarms({2});
+  EXPECT_THAT(currentIndex({}), ElementsAre(3));
+  EXPECT_THAT(historyIndex(false, {{SortField::Level}}), ElementsAre(2, 1));
+  EXPECT_THAT(historyIndex(true), ElementsAre(1));
+  ASSERT_OK(current().archiveFinishedAlarms());
+  EXPECT_THAT(placesOfAlarms(), ElementsAre("1|log", "2|log", "3|current"));
+}
+
+TEST_P(Stores, ReadByCsnKeepsTheOrderAskedWithOneStatementForAnyLength) {
+  raiseAlarms(std::vector(3, finished(alarmOn(".1"))));
+  CsnList csns = csnRange(100, 70000);
+  csns.insert(csns.end(), {3, 1, 3});
+  AlmRecordList records;
+  FailedIds failures;
+  const StatementCount statements;
+  ASSERT_OK(log().queryByIndex(AlarmLogRead::History, csns, records, failures));
+  EXPECT_EQ(statements.seen(), 1);
+  EXPECT_THAT(csnsOf(records), ElementsAre(3, 1, 3));
+  EXPECT_TRUE(failures == FailedIds({{Result::RecordNotHeld, csnRange(100, 70000)}}));
+}
+
+TEST_P(Stores, ConditionsSelectByTypedFieldsAndTiesGoByCsn) {
+  host.clock.zone = {3600, 0};
+  std::vector alarms{alarmOn(".1", 1, 2), alarmOn(".1'", 2, 1), alarmOn(".2", 2, 2)};
+  alarms[0].MoName = "100% down";
+  alarms[1].ExtendInfo = "100 Down";
+  alarms[1].IsConfirmed = 1;
+  alarms[2].AlarmInfo.NEType = 8;
+  alarms[2].Type = 4;
+  alarms[2].OccurUtc = 500;
+  raiseAlarms(alarms);
+
+  using Condition = TargetConditionCode;
+  const std::pair<void (*)(Condition&), std::deque<int32_t>> cases[] = {
+      {[](Condition& c) {
+         c.NEs = {".1'", ".2", "' or 1=1 --"};
+       },
+       {2, 3}},
+      {[](Condition& c) {
+         c.AlarmKinds = {{7, 1}, {8, kAny}};
+       },
+       {1, 3}},
+      {[](Condition& c) {
+         c.AlarmKinds = {{kAny, 2}};
+       },
+       {2, 3}},
+      {[](Condition& c) {
+         c.AlarmKinds = {{7, 1}, {kAny, kAny}};
+       },
+       {1, 2, 3}},
+      {[](Condition& c) {
+         c.Levels = {2}, c.Types = {1, 2};
+       },
+       {1}},
+      {[](Condition& c) {
+         c.States = {AlarmState::Acknowledged, AlarmState::Cleared};
+       },
+       {2}},
+      {[](Condition& c) {
+         c.Time = {TimeType::Utc, 500, 500};
+       },
+       {3}},
+      {[](Condition& c) {
+         c.Time = {TimeType::ServerLocal, 4000, 4100};
+       },
+       {3}},
+      {[](Condition& c) { c.Text = "100%"; }, {1}},
+      {[](Condition& c) { c.Text = "Down"; }, {2}},
+  };
+  for (const auto& [fill, expected] : cases) {
+    Condition condition;
+    fill(condition);
+    EXPECT_EQ(currentIndex(condition), expected) << condition.getSqlCond("t", 1).text();
+  }
+  EXPECT_THAT(currentIndex({}, {{SortField::Level, true}}), ElementsAre(1, 3, 2));
+
+  AlmRecordPtrList first;
+  ASSERT_OK(current().queryAlarm({}, {{SortField::OccurTime}}, 1, first));
+  ASSERT_THAT(first, SizeIs(1));
+  EXPECT_EQ(first.front()->LogId, 3);
+}
+
+TEST_P(Stores, ExportWritesTheWholeFileOrLeavesTheOldOne) {
+  std::vector alarms(3, finished(alarmOn(".1")));
+  alarms[1].MoName = "a \"b\", c";
+  raiseAlarms(alarms);
+  const TemporaryDirectory directory;
+  const std::string path = directory.path() / "history.csv";
+  int32_t written = 0;
+  const auto exportTo = [&](const std::string& to) {
+    return log().queryHisAlmToFile(kAlice, {}, 1, 1, to, written, {}, 0);
+  };
+  ASSERT_OK(exportTo(path));
+  EXPECT_EQ(written, 1);
+  EXPECT_EQ(exportTo(path + "/below"), Result::Fail);
+  const FailingStatement recordRead("ExtendInfo");
+  EXPECT_EQ(exportTo(path), Result::SelectFailed);
+
+  std::ostringstream content;
+  content << std::ifstream(path).rdbuf();
+  EXPECT_THAT(ZeltUtils::split(content.str(), '\n'),
+              ElementsAre(HasSubstr("CSN,NE"), HasSubstr(R"(2,".1",7,".1","a ""b"", c",7,1)"), ""));
+}
+
+}  // namespace
+}  // namespace Zovoru::test
