@@ -5,6 +5,8 @@
 #                 AREA=<folder of tests/> picks one area, PRESET=asan|tsan a sanitizer
 #   make bench    measure each workload against its floor; WORKLOAD=<regex> picks some
 #   make format   rewrite the sources in the project's layout
+#
+# .ci/run calls the check-* targets as well.
 
 PRESET ?= dev
 JOBS ?= $(shell nproc)
@@ -23,7 +25,7 @@ define build
 @cmake --build $(BUILD) --parallel $(JOBS) --target $(1)
 endef
 
-.PHONY: demo test bench format check-format clean
+.PHONY: demo test bench format check-format check-tidy check-install clean
 .NOTPARALLEL:
 
 demo:
@@ -49,6 +51,17 @@ format:
 check-format:
 	@scripts/install-packages format
 	@clang-format-14 --dry-run --Werror $(SOURCES)
+
+check-tidy:
+	@scripts/install-packages tidy
+	$(call build,zovoru_platform)
+	@find examples platform src -name '*.cpp' | xargs -P $(JOBS) -n 4 \
+	  clang-tidy-19 -p $(BUILD) --quiet --extra-arg=-w --extra-arg=-fno-caret-diagnostics
+
+check-install:
+	@scripts/install-packages test
+	$(call build,zovoru_fm)
+	@scripts/with-postgres scripts/check-install $(BUILD)
 
 clean:
 	rm -rf build

@@ -2,6 +2,7 @@
 // the end turns the map into one result. These functions hold no state and take no lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>

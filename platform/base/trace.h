@@ -33,7 +33,8 @@ struct TraceFormat {
   consteval TraceFormat(const char* format) : text(format) {
     size_t conversions = 0;
     for (; *format; ++format) {
-      if (*format == '%' && *++format != '%') ++conversions;
+      if (*format != '%') continue;
+      if (*++format != '%') ++conversions;
     }
     if (conversions != Arguments) throw "the format does not match its arguments";
   }

@@ -41,7 +41,7 @@ class ZOVORU_PLATFORM_API AuditSink {
 };
 
 // The labels of the parts of a record's detail.
-enum class AuditName : int32_t {
+enum class AuditName : uint8_t {
   SerialNumber = 5,
   RuleId = 8,
   Id = 10,

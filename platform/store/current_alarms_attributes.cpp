@@ -75,7 +75,7 @@ int32_t CurAlmMgr::writeAttributes(const AlarmAttribute_t& request) {
   for (const int32_t csn : held) {
     AlarmComment& comment = m_held.at(csn).Comment;
     if (auto stored = m_storedComments.extract(csn)) comment = std::move(stored.mapped());
-    if (result == Result::Ok) wanted->applyTo(comment);
+    if (wanted && result == Result::Ok) wanted->applyTo(comment);
   }
   return result;
 }
