@@ -81,4 +81,33 @@ create index if not exists {store}_occurred on {store} (OccurUtc);
 
 -- User templates ---------------------------------------------------------------------------------
 
+create table if not exists tbl_user_template (
+  userId integer not null,
+  name {text} not null,
+  type integer not null,
+  content {clob} not null,
+  isShared integer not null,
+  memo {text} not null,
+  primary key (userId, name)
+) {options};
+
+-- Lets SQLite list all users' templates without reading through their content to reach isShared.
+create index if not exists tbl_user_template_listing
+  on tbl_user_template (userId, name, type, isShared);
+
+-- The flags of one user on one template.
+create table if not exists tbl_user_template_attr (
+  userid integer not null,
+  autoLoad integer not null,
+  autoOpen integer not null,
+  addition integer not null,
+  ownerid integer not null,
+  name {text} not null,
+  type integer not null,
+  primary key (userid, ownerid, name)
+) {options};
+
+create index if not exists tbl_user_template_attr_template
+  on tbl_user_template_attr (ownerid, name);
+
 -- NE synchronisation -----------------------------------------------------------------------------
