@@ -1,0 +1,112 @@
+#include "fm/user_template_log.h"
+
+#include <tuple>
+
+#include "fm/user_template_log_impl.h"
+
+namespace Zovoru {
+namespace {
+
+constexpr const char* kTemplateTable = "tbl_user_template";
+constexpr int32_t kCapacity = 2000000;
+
+}  // namespace
+
+ACE_Thread_Mutex CUserTemplateLog::m_dmtx;
+Singleton<CUserTemplateLog> CUserTemplateLog::_instance{m_dmtx};
+
+CUserTemplateLog* CUserTemplateLog::instance() { return _instance.get(); }
+
+void CUserTemplateLog::destroy() { _instance.destroy(); }
+
+CUserTemplateLog::CUserTemplateLog() : m_impl(std::make_unique<CUserTemplateLogImpl>()) {
+  std::ignore = InitTemplate(kTemplateTable, kCapacity);  // It refuses only bad arguments.
+}
+
+CUserTemplateLog::~CUserTemplateLog() = default;
+
+int32_t CUserTemplateLog::InitTemplate(const std::string& table, int32_t capacity) {
+  const Write_Lock_Guard guard(m_lock);
+  return m_impl->InitTemplate(table, capacity);
+}
+
+int32_t CUserTemplateLog::GetUserAllTemplate(const ClientOPInfo_t& client,
+                                             TemplateList& templates) const {
+  const Read_Lock_Guard guard(m_lock);
+  return m_impl->GetUserAllTemplate(client, templates);
+}
+
+int32_t CUserTemplateLog::GetUserSharedTemplate(const ClientOPInfo_t& client, int8_t type,
+                                                TemplateList& templates) const {
+  const Read_Lock_Guard guard(m_lock);
+  return m_impl->GetUserSharedTemplate(client, type, templates);
+}
+
+int32_t CUserTemplateLog::GetUserTemplateByAttr(const ClientOPInfo_t& client, int8_t type,
+                                                const std::string& attribute, int32_t value,
+                                                TemplateList& templates) const {
+  const Read_Lock_Guard guard(m_lock);
+  return m_impl->GetUserTemplateByAttr(client, type, attribute, value, templates);
+}
+
+int32_t CUserTemplateLog::GetUserSpecifiedTemplateContent(const ClientOPInfo_t& client,
+                                                          const templateName_t& key,
+                                                          std::string& content) const {
+  const Read_Lock_Guard guard(m_lock);
+  return m_impl->GetUserSpecifiedTemplateContent(client, key, content);
+}
+
+int32_t CUserTemplateLog::AddUserTemplate(const ClientOPInfo_t& client,
+                                          const InnerTemplateInfo_t& added) {
+  const Write_Lock_Guard guard(m_lock);
+  return m_impl->AddUserTemplate(client, added);
+}
+
+int32_t CUserTemplateLog::ModifyUserTemplate(const ClientOPInfo_t& client, int8_t type,
+                                             int8_t autoLoad, int8_t autoOpen, int8_t isShared,
+                                             const templateName_t& key, const std::string& content,
+                                             int32_t addition, const std::string& memo) {
+  const Write_Lock_Guard guard(m_lock);
+  return m_impl->ModifyUserTemplate(client, type, autoLoad, autoOpen, isShared, key, content,
+                                    addition, memo);
+}
+
+int32_t CUserTemplateLog::ModifyUserTemplateName(const ClientOPInfo_t& client,
+                                                 const templateName_t& oldKey,
+                                                 const templateName_t& newKey) {
+  const Write_Lock_Guard guard(m_lock);
+  return m_impl->ModifyUserTemplateName(client, oldKey, newKey);
+}
+
+int32_t CUserTemplateLog::DelUserTemplate(const ClientOPInfo_t& client,
+                                          const std::list<templateName_t>& keys,
+                                          uint32_t& deleted) {
+  const Write_Lock_Guard guard(m_lock);
+  return m_impl->DelUserTemplate(client, keys, deleted);
+}
+
+int32_t CUserTemplateLog::SetUserTemplateAutoLoadAttr(const ClientOPInfo_t& client, int8_t type,
+                                                      const templateName_t& key, int8_t value) {
+  const Write_Lock_Guard guard(m_lock);
+  return m_impl->SetUserTemplateAutoLoadAttr(client, type, key, value);
+}
+
+int32_t CUserTemplateLog::SetUserTemplateAutoOpenAttr(const ClientOPInfo_t& client, int8_t type,
+                                                      const templateName_t& key, int8_t value) {
+  const Write_Lock_Guard guard(m_lock);
+  return m_impl->SetUserTemplateAutoOpenAttr(client, type, key, value);
+}
+
+int32_t CUserTemplateLog::SetUserTemplateAdditionAttr(const ClientOPInfo_t& client, int8_t type,
+                                                      const templateName_t& key, int8_t value) {
+  const Write_Lock_Guard guard(m_lock);
+  return m_impl->SetUserTemplateAdditionAttr(client, type, key, value);
+}
+
+int32_t CUserTemplateLog::SetUserTemplateSharedAttr(const ClientOPInfo_t& client, int8_t type,
+                                                    const templateName_t& key, int8_t value) {
+  const Write_Lock_Guard guard(m_lock);
+  return m_impl->SetUserTemplateSharedAttr(client, type, key, value);
+}
+
+}  // namespace Zovoru

@@ -1,0 +1,111 @@
+// Renaming and deleting templates, each together with every user's flags on them.
+#include <vector>
+
+#include "user_template_support.h"
+
+namespace Zovoru {
+
+using namespace UserTemplate;
+
+namespace {
+
+// The templates that the keys name and the caller may delete.
+std::vector<TemplateId> deletable(const ClientOPInfo_t& client,
+                                  const std::list<templateName_t>& keys) {
+  const bool superUser = isSuperUser(client);
+  std::vector<TemplateId> ids;
+  for (const templateName_t& key : keys) {
+    TemplateId id = TemplateId::of(key);
+    if (!superUser && id.ownerId == CUserIDMaintain::kNoSuchUser) id.ownerId = client.UserID;
+    if (superUser || id.ownerId == client.UserID) ids.push_back(std::move(id));
+  }
+  return ids;
+}
+
+// One execution for each template, since a single statement could bind only so many.
+size_t deleteRows(SAConnection& db, const std::string& table, const char* ownerColumn,
+                  const std::vector<TemplateId>& ids) {
+  SACommand remove(
+      db, " delete from " + table + " where name = :name and " + ownerColumn + " = :owner");
+  size_t rows = 0;
+  for (const TemplateId& id : ids) {
+    remove.Execute(id.name, id.ownerId);
+    rows += remove.RowsAffected();
+  }
+  return rows;
+}
+
+}  // namespace
+
+int32_t CUserTemplateLogImpl::ModifyUserTemplateName(const ClientOPInfo_t& client,
+                                                     const templateName_t& oldKey,
+                                                     const templateName_t& newKey) {
+  constexpr const char* kOperation = "CUserTemplateLogImpl::ModifyUserTemplateName";
+  constexpr const char* kRename =
+      "update %s set name = :nameHolder where userId= :userIdHolder and name = :nameHolder1";
+  constexpr const char* kRenameFlags =
+      "update %s set name = :newName where ownerid= :oldOwnid and name = :oldName";
+  const FunctionTrace trace(kOperation);
+  if (!canLookUpUsers(kOperation)) return Result::Fail;
+  const TemplateId id = TemplateId::of(oldKey);
+  if (!mayChange(kOperation, client, id.ownerId)) return Result::NoRight;
+
+  return runChange(kOperation, Result::WriteFailed, [&](SAConnection& db) {
+    if (const int32_t names = checkNames(id, newKey.name, db); names != Result::Ok) return names;
+    if (executeSql(db, fmt::sprintf(kRename, tableName()), newKey.name, id.ownerId, id.name) == 0) {
+      traceError("CUserTemplateLogImpl::ModifyUserTemplateName not exist!");
+      return Result::NothingToUpdate;
+    }
+    executeSql(db, fmt::sprintf(kRenameFlags, m_attrTable), newKey.name, id.ownerId, id.name);
+    return Result::Ok;
+  });
+}
+
+int32_t CUserTemplateLogImpl::checkNames(const TemplateId& id, const std::string& newName,
+                                         SAConnection& db) const {
+  const int32_t target = isExistTemplate({id.ownerId, newName}, db);
+  if (target != Result::NoSuchTemplate) {
+    traceInfo("ModifyUserTemplateName, new template exist: userId: %d, new templateName: %s",
+              id.ownerId, newName);
+    return target;
+  }
+  const int32_t source = isExistTemplate(id, db);
+  if (source == Result::TemplateExists) return Result::Ok;
+  traceInfo("ModifyUserTemplateName, old template not exist: userId: %d, old templateName: %s",
+            id.ownerId, id.name);
+  return source;
+}
+
+int32_t CUserTemplateLogImpl::DelUserTemplate(const ClientOPInfo_t& client,
+                                              const std::list<templateName_t>& keys,
+                                              uint32_t& deleted) {
+  constexpr const char* kOperation = "CUserTemplateLogImpl::DelUserTemplate";
+  const FunctionTrace trace(kOperation);
+  deleted = 0;
+  if (!canLookUpUsers(kOperation)) return Result::Fail;
+  if (keys.empty()) {
+    traceInfo("DelUserTemplate, templateList is empty. return %d.", Result::Ok);
+    return Result::Ok;
+  }
+  const std::vector<TemplateId> ids = deletable(client, keys);
+
+  size_t rows = 0;
+  const int32_t result = runChange(kOperation, Result::DeleteFailed, [&](SAConnection& db) {
+    rows = deleteRows(db, tableName(), "userId", ids);
+    if (rows == 0) {
+      traceInfo("DelUserTemplate,template don't exist, user id:%ld", client.UserID);
+      return Result::NoSuchTemplate;
+    }
+    const bool partial = rows < keys.size();
+    if (partial) traceInfo("DelUserTemplate, partial success, user id:%ld", client.UserID);
+    if (deleteRows(db, m_attrTable, "ownerid", ids) == 0) {
+      traceInfo("DelUserTemplate,template don't exist in %s, user id:%ld", m_attrTable,
+                client.UserID);
+    }
+    return partial ? Result::Partial : Result::Ok;
+  });
+  if (result == Result::Ok || result == Result::Partial) deleted = static_cast<uint32_t>(rows);
+  return result;
+}
+
+}  // namespace Zovoru
