@@ -18,7 +18,8 @@ ZOVORU_PLATFORM_API std::string databaseFromEnvironment();
 struct Settings {
   // The path of a SQLite file or a postgresql:// URL. Read when the pool is created.
   std::string database = databaseFromEnvironment();
-  // How long an operation waits for a pooled connection, and a writer for another writer.
+  // How long an operation waits for a pooled connection, a writer for another writer, and a
+  // statistic for another of the same user.
   std::chrono::milliseconds poolTimeOut = std::chrono::seconds(30);
   // Makes the library write mod() and bitand() in place of the operators %, | and &.
   bool oracleSqlForms = false;

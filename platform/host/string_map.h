@@ -22,9 +22,22 @@ class ZOVORU_PLATFORM_API CRecStringMap {
 
   [[nodiscard]] int32_t Level(int32_t level, std::string& text) const;
   [[nodiscard]] int32_t Type(int32_t type, std::string& text) const;
+  // Takes a LogCategory.
+  [[nodiscard]] int32_t LogType(int32_t category, std::string& text) const;
+  // Takes an AlarmState.
+  [[nodiscard]] int32_t Status(int32_t state, std::string& text) const;
+  // 20231114 reads "2023-11-14".
+  [[nodiscard]] int32_t Date(int32_t yyyymmdd, std::string& text) const;
+  // 7 reads "07:00-07:59".
+  [[nodiscard]] int32_t GetHourString(int32_t hour, std::string& text) const;
+
+  // These are the inventory's names. For a link type, the empty text counts as none.
+  [[nodiscard]] int32_t NEType(int32_t neType, std::string& text) const;
+  [[nodiscard]] int32_t LinkType(int32_t linkType, std::string& text) const;
 
   // The display name of an object, given by its OID or its FDN.
   std::string getnefdnOIDName(const std::string& object) const;
+  std::string getlinkfdnOIDName(const std::string& link) const { return getnefdnOIDName(link); }
 };
 
 }  // namespace Zovoru
