@@ -31,6 +31,22 @@ create table if not exists tbl_func_rule_relation (
 
 -- Redefinition rules, alarm names and the ADMC set -----------------------------------------------
 
+create table if not exists tbl_alarm_name (
+  NEType integer not null,
+  AlarmID integer not null,
+  Ordinal integer not null,
+  Name {text} not null,
+  primary key (NEType, AlarmID, Ordinal)
+) {options};
+
+-- The kinds whose name in force is not their first base name.
+create table if not exists tbl_alarm_renaming (
+  NEType integer not null,
+  AlarmID integer not null,
+  Name {text} not null,
+  primary key (NEType, AlarmID)
+) {options};
+
 -- Auto-acknowledge rules -------------------------------------------------------------------------
 
 -- Alarms and events ------------------------------------------------------------------------------

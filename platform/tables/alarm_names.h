@@ -1,0 +1,82 @@
+// The names of alarm kinds. The host stores a kind's base names, of which the first is in force
+// until a redefinition rule renames the kind. Renamings are stored too, so they outlast a restart.
+//
+// Safe from any thread. Any call may need a connection, so the caller must not hold one.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+
+#include "platform/alarm/alarm_info.h"
+#include "platform/base/export.h"
+#include "platform/base/singleton.h"
+#include "platform/base/text.h"
+
+namespace Zovoru {
+
+using AlmExpList = std::list<AlmExp_t>;
+
+// The change codes of alarm name events.
+namespace NameChange {
+inline constexpr int32_t Redefined = 4;
+inline constexpr int32_t BackToBase = 5;
+}  // namespace NameChange
+
+class ZOVORU_PLATFORM_API CFMDBUtil {
+ public:
+  // Appends the base names of the kinds, once for each kind however often it is listed.
+  [[nodiscard]] static int32_t getAlarmExp(const std::list<AlarmInfo_t>& kinds, AlmExpList& names);
+};
+
+// Rises whenever names change, so that clients can tell when their copy is out of date.
+class ZOVORU_PLATFORM_API AlmExpVersionID {
+ public:
+  static const AlmExpVersionID* instance();
+
+  [[nodiscard]] int32_t getVersion(int32_t& version) const;
+  [[nodiscard]] int32_t upgradeVersion() const;
+};
+
+// The buffer of the names in force.
+class ZOVORU_PLATFORM_API CAlarmExpOperator {
+ public:
+  static CAlarmExpOperator* instance();
+
+  // Replaces the base names of the kinds that are listed, of all or none, and raises the version.
+  // A kind that is renamed stays so.
+  [[nodiscard]] int32_t storeBaseNames(const AlmExpList& names);
+
+  // The name in force. A kind without base names gives RecordNotHeld and leaves the text alone.
+  [[nodiscard]] int32_t getAlarmName(AlarmInfo_t kind, std::string& text);
+
+  // Takes the entries that getAlarmExp gave, renamed or not, and puts each kind's first in force.
+  // When a kind's entries come several times, the last time counts. `held` gets the entries of the
+  // kinds that have base names, or none after a failure.
+  [[nodiscard]] int32_t updateExpListToBuffer(const AlmExpList& entries, AlmExpList& held);
+
+  int32_t batchSendExpEvent(int32_t changeCode, const AlmExpList& entries) const;
+
+ private:
+  struct Names {
+    StringList base;        // Never empty.
+    std::string redefined;  // Empty while the first base name is in force.
+  };
+
+  friend class Singleton<CAlarmExpOperator>;
+  CAlarmExpOperator() = default;
+
+  // Fills the buffer unless that is done. Takes m_lock.
+  [[nodiscard]] int32_t load();
+
+  static ACE_Thread_Mutex m_instanceMutex;
+  static Singleton<CAlarmExpOperator> m_instance;
+
+  RW_Lock m_lock;
+  std::atomic<bool> m_loaded = false;    // Set under m_lock.
+  std::map<AlarmInfo_t, Names> m_names;  // Guarded by m_lock.
+};
+
+}  // namespace Zovoru
