@@ -15,9 +15,9 @@ namespace {
 // Each code is its position in the list, from 1. There is no state 5.
 constexpr auto kCategoryNames =
     std::to_array<std::string_view>({"Current alarms", "Events", "History alarms"});
-constexpr auto kStateNames = std::to_array<std::string_view>(
-    {"Active", "Cleared", "Acknowledged", "Cleared and acknowledged", "", "Acknowledged event",
-     "Event"});
+constexpr auto kStateNames = std::to_array<std::string_view>({"Active", "Cleared", "Acknowledged",
+                                                              "Cleared and acknowledged", "",
+                                                              "Acknowledged event", "Event"});
 
 constexpr int32_t kHoursPerDay = 24;
 
