@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/base/export.h"
 
@@ -24,6 +25,26 @@ class ZOVORU_PLATFORM_API TimerService {
 
   virtual int32_t setParameters(const std::string& taskName, const TimerParam& parameters);
   virtual int32_t restart(const std::string& taskName);
+};
+
+// A time of day is hours and minutes separated by a colon, from "0:00" to "23:59".
+ZOVORU_PLATFORM_API bool checkAutoTaskTimeValid(std::string_view timeOfDay);
+
+// The seconds after midnight, or 0 for a text that is no time of day.
+ZOVORU_PLATFORM_API int32_t TimeFormatStringToLong(std::string_view timeOfDay);
+
+// The library's way to the host's timers. It holds no state and is safe from any thread.
+class ZOVORU_PLATFORM_API QzFMAutoTaskMgr {
+ public:
+  static const QzFMAutoTaskMgr* Instance();
+
+  // Sets the start time and leaves the other parameters alone.
+  [[nodiscard]] int32_t GetTimeParam(std::string_view timeOfDay, TimerParam& parameters) const;
+
+  // These return the host's answer.
+  [[nodiscard]] int32_t setTaskLocalParam(const std::string& taskName,
+                                          const TimerParam& parameters) const;
+  [[nodiscard]] int32_t restartTimer(const std::string& taskName) const;
 };
 
 }  // namespace Zovoru
