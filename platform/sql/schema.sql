@@ -49,6 +49,20 @@ create table if not exists tbl_alarm_renaming (
 
 -- Auto-acknowledge rules -------------------------------------------------------------------------
 
+-- The rule of an alarm level has the negated level as its id. Custom rules count up from 1.
+create table if not exists tbl_auto_conf (
+  RuleId integer primary key,
+  Active integer not null,
+  AckType integer not null,
+  AckCond {clob} not null,
+  Memo {text} not null
+) {options};
+
+create table if not exists tbl_fm_name_value (
+  name {text} primary key,
+  value {text} not null
+) {options};
+
 -- Alarms and events ------------------------------------------------------------------------------
 
 -- para6 and Id are the alarm kind, para8 the flag word. A record without a link has -1 in LinkFDNId

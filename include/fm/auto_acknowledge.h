@@ -1,0 +1,240 @@
+// The rules that acknowledge cleared alarms without an operator: a real-time rule at once, a timed
+// rule in the host's daily task once the alarm has been cleared for some days. There are two sets
+// of them, one rule for each alarm level and the clients' custom rules, and one set is in force.
+//
+// Safe from any thread. Changes run one at a time, under the named guard "QzFMAutoAckAlarm", and
+// reach memory only once they are stored. Decisions never wait for the database.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fm/export.h"
+#include "platform/alarm/expression.h"
+#include "platform/base/singleton.h"
+#include "platform/host/client.h"
+#include "platform/tables/log.h"
+
+namespace Zovoru {
+
+class AutoAckAttrSeq;  // See platform/alarm/interface_types.hh.
+class SAConnection;
+
+namespace AutoAckMode {
+inline constexpr int32_t LevelRules = 0;
+inline constexpr int32_t CustomRules = 1;
+}  // namespace AutoAckMode
+
+namespace AutoAckType {
+inline constexpr int32_t RealTime = 0;
+inline constexpr int32_t Timed = 1;
+}  // namespace AutoAckType
+
+// The last of these puts the level rules in force, the others the custom rules.
+namespace AutoAckOperation {
+inline constexpr int32_t Add = 1;
+inline constexpr int32_t Update = 2;
+inline constexpr int32_t Delete = 3;
+inline constexpr int32_t UpdateLevelRules = 4;
+}  // namespace AutoAckOperation
+
+struct AutoAckAttr_t {
+  int32_t Active = 0;
+  int32_t RuleId = 0;  // The negated level for a level rule, and positive for a custom rule.
+  int32_t AckMode = AutoAckMode::LevelRules;
+  int32_t AckType = AutoAckType::RealTime;
+  int32_t StartTime = 0;  // For clients: the daily task's start, set in timed rules on loading.
+  FieldCondList AckCond{};
+  std::string Memo{};
+
+  bool operator==(const AutoAckAttr_t&) const = default;
+};
+
+using AutoAckAttrList = std::list<AutoAckAttr_t>;
+
+class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
+ public:
+  static constexpr int32_t kMaxCustomRules = 20;
+  static constexpr int32_t kNoSuchRule = -1;
+
+  // Stores the level rules that are missing, inactive, and loads all rules. When that fails, the
+  // instance stays and holds none.
+  static QzFMAutoAckAlarm* instance();
+  static void destroy();
+
+  // Changes.
+
+  // Puts the operation's rule set in force, changes the rules in one transaction, and then sets the
+  // delay unless it is negative and the start time unless it is empty. A step that fails does not
+  // undo those before it. Added rules receive their ids. `functionIds` has one owner for each rule,
+  // and `requested` also counts the rules that the caller has refused itself.
+  [[nodiscard]] int32_t setAckCond(const ClientOPInfo_t& client, int32_t operation,
+                                   AutoAckAttrList& rules, int32_t delayDays,
+                                   const std::string& startTime, const StringList& functionIds,
+                                   uint32_t requested);
+  [[nodiscard]] int32_t setAckMode(int32_t mode);
+  [[nodiscard]] int32_t restartAutoConfirmTask(const std::string& startTime);
+  int32_t allocateRuleId();
+
+  // Takes the object, and those below it, out of every rule. A rule goes when one of its conditions
+  // has lost its last object. Always Ok: rules that cannot be written stay as they are.
+  int32_t delMO(const std::string& fdn);
+
+  // In memory only: drops what all timed rules do, and puts these rules in force as custom rules,
+  // active or not. Always Ok.
+  int32_t setAckCond4Lumo(const AutoAckAttrList& rules, int32_t unused);
+
+  // Decisions.
+
+  bool needRealTimeAck(const AlmRecord_t& alarm) const;
+  bool needDelayTimeAck(const AlmRecord_t& alarm) const;
+  // Marks the alarms that are due and moves them to the end of `acknowledged`, for the caller to
+  // store.
+  void autoAckAlarm(int32_t ackType, AlmRecordPtrList& alarms,
+                    AlmRecordPtrList& acknowledged) const;
+  // Counts the active rules of both sets.
+  bool hasAutoAckRule(int32_t ackType) const;
+
+  // Queries.
+
+  // The rules of a set by ascending id, or for an unknown set those in force. Appends their owners.
+  [[nodiscard]] int32_t getAckCond(int32_t ackMode, AutoAckAttrSeq& rules, StringList& functionIds,
+                                   int32_t& delayDays, std::string& startTime) const;
+  void getAckMode(int32_t& mode) const { mode = m_lAckMode; }
+  void getAutoAckStartTime(std::string& startTime) const;
+  // 0, or kNoSuchRule.
+  [[nodiscard]] int32_t getNEListbyRuleID(int32_t ruleId, StringList& nes) const;
+  bool isSelectNEType(int32_t ruleId) const;
+  // Whether at least one of them is held.
+  bool IsRuleExist(const AutoAckAttrList& rules) const;
+
+ private:
+  static constexpr const char* kChangeGuard = "QzFMAutoAckAlarm";
+  static constexpr const char* kDefaultStartTime = "01:00";
+
+  struct CompiledRule {
+    int32_t ruleId;
+    std::unique_ptr<AlarmExp> expression;
+  };
+  // At most one entry for each id. Every decision walks it, which costs far more in a tree.
+  using Expressions = std::vector<CompiledRule>;
+  using Owners = std::map<int32_t, std::string>;  // Function ids by rule id.
+
+  struct WorkList {
+    AutoAckAttrList rules{};
+    Owners owners{};
+    uint32_t leftOut = 0;  // The given rules that are neither real-time nor timed.
+  };
+
+  friend class Singleton<QzFMAutoAckAlarm>;
+  QzFMAutoAckAlarm() = default;
+  ~QzFMAutoAckAlarm() override = default;
+
+  static int32_t ruleSetOf(int32_t ruleId) {
+    return ruleId > 0 ? AutoAckMode::CustomRules : AutoAckMode::LevelRules;
+  }
+
+  // Any stored mode but that of the level rules stands for the custom rules.
+  int32_t ruleSetInForce() const {
+    return m_lAckMode == AutoAckMode::LevelRules ? AutoAckMode::LevelRules
+                                                 : AutoAckMode::CustomRules;
+  }
+
+  // These only read, and need no guard.
+  bool anyRuleMatches(int32_t ackType, const AlmRecord_t& alarm) const;
+  AutoAckAttrList heldRules() const;
+  bool holds(int32_t ruleId) const;
+  [[nodiscard]] static int32_t AutoAckAttrList2ParamList(const AutoAckAttrList& rules,
+                                                         Owners& owners);
+
+  // Loading, before any other thread sees the instance.
+  [[nodiscard]] int32_t init(int32_t customRules);
+  [[nodiscard]] int32_t InitLevelAckRuleToDB();
+  bool IsExistRuleByLevel(SAConnection& db, int32_t level) const;
+  [[nodiscard]] int32_t loadParameters();
+  [[nodiscard]] int32_t queryParamsFromDB(const std::string& name, std::string& value);
+  [[nodiscard]] int32_t queryAttrFromDB();
+  void setStartTimeOfTimedRules();
+
+  // The steps of a change. They need the named guard, and take the other locks themselves.
+  bool hasRoomFor(size_t rules) const;
+  WorkList classifyCond(int32_t operation, AutoAckAttrList& rules, const StringList& functionIds);
+  [[nodiscard]] int32_t changeRules(int32_t operation, const WorkList& work, uint32_t& failed);
+  [[nodiscard]] int32_t setAckCondToDB(int32_t operation, const WorkList& work, uint32_t& failed);
+  void setAckCondToMem(int32_t operation, const AutoAckAttrList& rules);
+  [[nodiscard]] int32_t setParameters(int32_t delayDays, const std::string& startTime,
+                                      std::wstring& auditDetail);
+  [[nodiscard]] int32_t setDelay(int32_t days);
+  bool isNewStartTime(const std::string& startTime) const;
+  [[nodiscard]] int32_t setStartTime(const std::string& startTime);
+  [[nodiscard]] int32_t updateParamToDB(const std::string& name, const std::string& value);
+
+  // Each of these runs one transaction, and changes m_mapAckAttr when that has committed.
+  [[nodiscard]] int32_t addAttrToDB(const AutoAckAttrList& rules, const Owners& owners);
+  [[nodiscard]] int32_t updateAttrToDB(const AutoAckAttrList& rules, const Owners& owners,
+                                       uint32_t& failed);
+  [[nodiscard]] int32_t delAttrFromDB(const AutoAckAttrList& rules, uint32_t& failed);
+
+  // The upkeep of the expressions. A rule that does not compile is traced, and has none.
+  void addAckCond(const AutoAckAttrList& rules);
+  void addAckCond(int32_t ackType, const AutoAckAttrList& rules);
+  void updateAckCond(const AutoAckAttrList& rules);
+  void delAckCond(const AutoAckAttrList& rules);
+  bool recompile(const AutoAckAttr_t& rule);
+  // Says whether the rule compiles. An id that has an expression keeps it.
+  bool insertAckExpInMem(const AutoAckAttr_t& rule, int32_t ruleSet);
+  void updateAckExpInMem(const AutoAckAttr_t& rule, std::unique_ptr<AlarmExp> expression);
+  void deleteAckExpInMem(const AutoAckAttr_t& rule) { updateAckExpInMem(rule, nullptr); }
+  void deleteTimeAckCondExp();
+
+  RW_Lock& lockOf(int32_t ackType) const {
+    return ackType == AutoAckType::RealTime ? m_rwRealExp : m_rwDelayExp;
+  }
+
+  // A template, so that it serves constant and changing callers alike.
+  template <class Self>
+  static auto& expressionsOf(Self& self, int32_t ackType, int32_t ruleSet) {
+    const bool level = ruleSet == AutoAckMode::LevelRules;
+    if (ackType == AutoAckType::RealTime) {
+      return level ? self.m_mapRealExpLevel : self.m_mapRealExpCustom;
+    }
+    return level ? self.m_mapDelayExpLevel : self.m_mapDelayExpCustom;
+  }
+
+  static ACE_Thread_Mutex m_mtxInst;
+  static Singleton<QzFMAutoAckAlarm> m_pInstance;
+
+  // Each lock below comes after the named guard, and is never held with another or a connection.
+
+  ACE_Thread_Mutex m_mtxRuleId;
+  int32_t m_lMaxRuleId = 0;  // Guarded by m_mtxRuleId.
+
+  std::atomic<int32_t> m_lDelayTime = 1;  // In days.
+  std::atomic<int32_t> m_lAckMode = AutoAckMode::LevelRules;
+  std::optional<int32_t> m_storedAckMode;  // What the row says. Guarded by the named guard.
+  bool m_timerIsBehind = false;            // Its restart failed. Guarded by the named guard.
+
+  mutable ACE_Thread_Mutex m_mtxStartTime;
+  std::string m_strAckStartTime = kDefaultStartTime;  // Guarded by m_mtxStartTime.
+
+  mutable RW_Lock m_rwRealExp;
+  Expressions m_mapRealExpCustom;  // Guarded by m_rwRealExp.
+  Expressions m_mapRealExpLevel;   // Guarded by m_rwRealExp.
+
+  mutable RW_Lock m_rwDelayExp;
+  Expressions m_mapDelayExpCustom;  // Guarded by m_rwDelayExp.
+  Expressions m_mapDelayExpLevel;   // Guarded by m_rwDelayExp.
+
+  mutable RW_Lock m_rwAttr;
+  std::map<int32_t, AutoAckAttr_t> m_mapAckAttr;  // Guarded by m_rwAttr.
+
+  const std::string m_strParamTable = "tbl_fm_name_value";
+};
+
+}  // namespace Zovoru

@@ -1,0 +1,208 @@
+// A client's change to the rules and parameters, and its audit record.
+#include <algorithm>
+#include <array>
+
+#include "fm/auto_acknowledge.h"
+#include "platform/base/named_guard.h"
+#include "platform/host/audit.h"
+#include "src/fm/fm_autoconfirm/rule_rows.h"
+
+namespace Zovoru {
+namespace {
+
+struct Operation {
+  int32_t code;
+  const char* auditName;
+  int32_t ackMode;        // The rule set that it puts in force.
+  int32_t whenAllFailed;  // Its result when no requested rule could be written.
+};
+
+constexpr const char* kAddName = "Add_Auto_Confirm_Attr";
+constexpr const char* kUpdateName = "Update_Auto_Confirm_Attr";
+constexpr const char* kDeleteName = "Del_Auto_Confirm_Attr";
+
+constexpr auto kOperations = std::to_array<Operation>({
+    {AutoAckOperation::Add, kAddName, AutoAckMode::CustomRules, Result::Fail},
+    {AutoAckOperation::Update, kUpdateName, AutoAckMode::CustomRules, Result::NothingToUpdate},
+    {AutoAckOperation::Delete, kDeleteName, AutoAckMode::CustomRules, Result::NothingToDelete},
+    {AutoAckOperation::UpdateLevelRules, kUpdateName, AutoAckMode::LevelRules, Result::Fail},
+});
+
+// What the audit record shows in place of the ids of rules that were not added.
+constexpr const wchar_t* kNoRuleId = L"-1";
+
+std::wstring auditPart(AuditName name, const std::wstring& value) {
+  return CFMAudit::Instance()->getAuditName(name) + value + getSeperator();
+}
+
+int32_t refuseAddition(const ClientOPInfo_t& client) {
+  const CFMAudit& audit = *CFMAudit::Instance();
+  audit.handleAudit(Result::Fail, makeAuditInfo(client.Token, kAddName),
+                    auditPart(AuditName::RuleId, kNoRuleId) +
+                        audit.getAuditName(AuditName::Reason) +
+                        LogAddtionString::getString(LogAddtionString::kRuleLimitReached));
+  traceInfo("QzFMAutoAckAlarm::SetAckCond add ATTR number reach %d",
+            QzFMAutoAckAlarm::kMaxCustomRules);
+  return Result::TooManyAutoAckRules;
+}
+
+bool hasStorableConditions(const AutoAckAttr_t& rule) {
+  if (std::ranges::all_of(rule.AckCond, isStorableCondition)) return true;
+  traceError("QzFMAutoAckAlarm::setAckCond, these conditions cannot be stored: %s",
+             ackCondToString(rule.AckCond));
+  return false;
+}
+
+// The operation, or null when the request is malformed.
+const Operation* checkRequest(int32_t code, const AutoAckAttrList& rules,
+                              const StringList& functionIds) {
+  const auto* operation = std::ranges::find(kOperations, code, &Operation::code);
+  if (operation == kOperations.end()) {
+    traceWarning("QzFMAutoAckAlarm::setAckCond, invalid operation type:%d", code);
+    return nullptr;
+  }
+  if (functionIds.size() < rules.size()) {
+    traceError("QzFMAutoAckAlarm::setAckCond, %d function ids for %d rules", functionIds.size(),
+               rules.size());
+    return nullptr;
+  }
+  const bool writesConditions = code != AutoAckOperation::Delete;
+  if (writesConditions && !std::ranges::all_of(rules, hasStorableConditions)) return nullptr;
+  return operation;
+}
+
+// The rule as a restart would load it, so that it decides the same before and after one.
+AutoAckAttr_t asStored(AutoAckAttr_t rule, int32_t ruleSet) {
+  rule.Active = rule.Active != 0 ? 1 : 0;
+  rule.AckMode = ruleSet;
+  rule.AckCond = parseString2AckCond(ackCondToString(rule.AckCond));
+  return rule;
+}
+
+std::wstring changeRuleID2Wstring(const AutoAckAttrList& rules) {
+  StringList ids;
+  for (const AutoAckAttr_t& rule : rules) ids.push_back(LongToString(rule.RuleId));
+  return StringToWstring(List2String(ids, ","));
+}
+
+// Real-time rules know no delay, so a change to them alone is audited with 0.
+std::wstring delayDetail(const AutoAckAttrList& rules, int32_t delayDays) {
+  if (delayDays < 0) return {};
+  const auto waits = [](const AutoAckAttr_t& rule) {
+    return rule.AckType == AutoAckType::Timed && rule.Active == 1;
+  };
+  if (rules.empty() || std::ranges::any_of(rules, waits)) {
+    return auditPart(AuditName::DelayDays, changeNumber2Wstring(delayDays));
+  }
+  if (std::ranges::count(rules, AutoAckType::RealTime, &AutoAckAttr_t::AckType) == 0) return {};
+  return auditPart(AuditName::DelayDays, L"0");
+}
+
+}  // namespace
+
+int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t operation,
+                                     AutoAckAttrList& rules, int32_t delayDays,
+                                     const std::string& startTime, const StringList& functionIds,
+                                     uint32_t requested) {
+  const CFMMutexGuard changing(kChangeGuard);
+  const bool adding = operation == AutoAckOperation::Add;
+  if (adding && !hasRoomFor(rules.size())) return refuseAddition(client);
+  const Operation* asked = checkRequest(operation, rules, functionIds);
+  if (!asked) return Result::Fail;
+  if (setAckMode(asked->ackMode) != Result::Ok) {
+    traceInfo("QzFMAutoAckAlarm::setAckCond update lAckMode failed!");
+    return Result::Fail;
+  }
+
+  const WorkList work = classifyCond(operation, rules, functionIds);
+  tagFMAuditInfo audit(rules.empty() ? 1 : requested, AuditName::RuleId,
+                       changeRuleID2Wstring(work.rules),
+                       makeAuditInfo(client.Token, asked->auditName));
+  std::wstring detail = delayDetail(work.rules, delayDays);
+
+  const auto given = static_cast<uint32_t>(rules.size());
+  uint32_t failed = 0;
+  int32_t result = changeRules(operation, work, failed);
+  if (isStored(result)) {
+    if (setParameters(delayDays, startTime, detail) != Result::Ok) result = Result::Fail;
+  } else {
+    if (failed == requested && result == Result::Fail) result = asked->whenAllFailed;
+    traceWarning("QzFMAutoAckAlarm::SetAckCond, setAckCondToDB fail,%d, %d", operation, result);
+    failed = given;
+  }
+
+  if (requested > given) failed += requested - given;
+  if (result == Result::Ok && failed > 0) result = Result::Partial;
+  if (adding && !isStored(result)) audit.setIds(kNoRuleId);
+  audit.setDetailInfo(detail);
+  audit.setResult(result, failed);
+  traceInfo("QzFMAutoAckAlarm::SetAckCond: return:%d", result);
+  return result;
+}
+
+bool QzFMAutoAckAlarm::hasRoomFor(size_t rules) const {
+  Read_Lock_Guard guard(m_rwAttr);
+  return m_mapAckAttr.size() + rules <= static_cast<size_t>(capacity());
+}
+
+int32_t QzFMAutoAckAlarm::allocateRuleId() {
+  MutexGuard guard(m_mtxRuleId);
+  return ++m_lMaxRuleId;
+}
+
+QzFMAutoAckAlarm::WorkList QzFMAutoAckAlarm::classifyCond(int32_t operation, AutoAckAttrList& rules,
+                                                          const StringList& functionIds) {
+  for (AutoAckAttr_t& rule : rules) {
+    if (operation == AutoAckOperation::Add) rule.RuleId = allocateRuleId();
+    rule.AckMode = m_lAckMode;
+  }
+  WorkList work;
+  for (const int32_t ackType : {AutoAckType::Timed, AutoAckType::RealTime}) {
+    auto functionId = functionIds.begin();
+    for (const AutoAckAttr_t& rule : rules) {
+      const std::string& owner = *functionId++;
+      if (rule.AckType != ackType) continue;
+      work.rules.push_back(asStored(rule, ruleSetOf(rule.RuleId)));
+      work.owners[rule.RuleId] = owner;
+    }
+  }
+  work.leftOut = static_cast<uint32_t>(rules.size() - work.rules.size());
+  return work;
+}
+
+int32_t QzFMAutoAckAlarm::changeRules(int32_t operation, const WorkList& work, uint32_t& failed) {
+  int32_t result = work.leftOut == 0 ? Result::Ok : Result::Fail;
+  if (!work.rules.empty()) {
+    result = setAckCondToDB(operation, work, failed);
+    if (isStored(result)) setAckCondToMem(operation, work.rules);
+  }
+  failed += work.leftOut;
+  return result;
+}
+
+int32_t QzFMAutoAckAlarm::setAckCondToDB(int32_t operation, const WorkList& work,
+                                         uint32_t& failed) {
+  if (operation == AutoAckOperation::Add) return addAttrToDB(work.rules, work.owners);
+  if (operation == AutoAckOperation::Delete) return delAttrFromDB(work.rules, failed);
+  return updateAttrToDB(work.rules, work.owners, failed);
+}
+
+void QzFMAutoAckAlarm::setAckCondToMem(int32_t operation, const AutoAckAttrList& rules) {
+  if (operation == AutoAckOperation::Add) {
+    addAckCond(rules);
+  } else if (operation == AutoAckOperation::Delete) {
+    delAckCond(rules);
+  } else {
+    updateAckCond(rules);
+  }
+}
+
+int32_t QzFMAutoAckAlarm::setParameters(int32_t delayDays, const std::string& startTime,
+                                        std::wstring& auditDetail) {
+  const int32_t delayResult = setDelay(delayDays);
+  if (!isNewStartTime(startTime)) return delayResult;
+  auditDetail += auditPart(AuditName::StartTime, StringToWstring(startTime));
+  return setStartTime(startTime) == Result::Ok ? delayResult : Result::Fail;
+}
+
+}  // namespace Zovoru

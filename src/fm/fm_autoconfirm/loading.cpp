@@ -1,0 +1,135 @@
+// The life of the manager, and what it does at first use.
+#include <algorithm>
+#include <tuple>
+
+#include "fm/auto_acknowledge.h"
+#include "platform/host/string_map.h"
+#include "platform/host/timers.h"
+#include "platform/tables/rule_relation.h"
+#include "src/fm/fm_autoconfirm/rule_rows.h"
+
+namespace Zovoru {
+namespace {
+
+constexpr const char* kRuleTable = "tbl_auto_conf";
+
+StringList allTypeNames() {
+  const CRecStringMap& names = *CRecStringMap::Instance();
+  StringList types;
+  for (int32_t type = 1; type <= names.getAlmTypeMax(); ++type) {
+    if (std::string name; names.Type(type, name) == Result::Ok) types.push_back(name);
+  }
+  return types;
+}
+
+AutoAckAttr_t levelRule(int32_t level) {
+  return {.RuleId = -level,
+          .AckCond = {
+              {.FieldName = "severity", .Kind = FieldKind::Level, .Values = {LongToString(level)}},
+              {.FieldName = "functionType", .Kind = FieldKind::Type, .Values = allTypeNames()}}};
+}
+
+int32_t addOwnerlessRelations(SAConnection& db, const AutoAckAttrList& rules) {
+  FuncRuleRelationList rows;
+  for (const AutoAckAttr_t& rule : rules) rows.push_back({rule.RuleId, FuncType::AutoAck});
+  const int32_t result = CFuncRuleRelationMgr::instance()->addRecordEx(db, rows);
+  if (result == Result::Ok) return Result::Ok;
+  traceError("QzFMAutoAckAlarm::InitLevelAckRuleToDB, CFuncRuleRelationMgr addRecord siRet = [%d]",
+             result);
+  return Result::Fail;
+}
+
+AutoAckAttrList selectRules(SAConnection& db, const std::string& table) {
+  SACommand select(db, "select RuleId, Active, AckType, AckCond, Memo from " + table);
+  select.Execute();
+  AutoAckAttrList rules;
+  while (select.FetchNext()) {
+    rules.push_back({.Active = select.Field("Active").asLong(),
+                     .RuleId = select.Field("RuleId").asLong(),
+                     .AckType = select.Field("AckType").asLong(),
+                     .AckCond = parseString2AckCond(select.Field("AckCond").asString()),
+                     .Memo = select.Field("Memo").asString()});
+  }
+  return rules;
+}
+
+}  // namespace
+
+ACE_Thread_Mutex QzFMAutoAckAlarm::m_mtxInst;
+Singleton<QzFMAutoAckAlarm> QzFMAutoAckAlarm::m_pInstance{m_mtxInst};
+
+QzFMAutoAckAlarm* QzFMAutoAckAlarm::instance() {
+  return m_pInstance.get([](QzFMAutoAckAlarm& made) { std::ignore = made.init(kMaxCustomRules); });
+}
+
+void QzFMAutoAckAlarm::destroy() { m_pInstance.destroy(); }
+
+int32_t QzFMAutoAckAlarm::init(int32_t customRules) {
+  int32_t result = Init(kRuleTable, CRecStringMap::Instance()->getAlmLevelCount() + customRules);
+  if (result != Result::Ok) {
+    traceError("QzFMAutoAckAlarm::Init fail:(%ld), table:%s and the max count:%d", result,
+               kRuleTable, customRules);
+    return result;
+  }
+  if (result = InitLevelAckRuleToDB(); result != Result::Ok) {
+    traceInfo("QzFMAutoAckAlarm::init, InitLevelAckRuleToDB failed, lRetVal:%d", result);
+    return result;
+  }
+  if (result = loadParameters(); result != Result::Ok) return result;
+  if (result = queryAttrFromDB(); result != Result::Ok) {
+    traceError("QzFMAutoAckAlarm::Init, QueryAttrFromDB fail, return:%d", result);
+    return result;
+  }
+  setStartTimeOfTimedRules();
+  return Result::Ok;
+}
+
+int32_t QzFMAutoAckAlarm::InitLevelAckRuleToDB() {
+  constexpr const char* kOperation = "QzFMAutoAckAlarm::InitLevelAckRuleToDB";
+  return withTransaction(kOperation, Result::Fail, [&](SAConnection& db) {
+    AutoAckAttrList missing;
+    for (int32_t level = 1; level <= CRecStringMap::Instance()->getAlmLevelMax(); ++level) {
+      if (!IsExistRuleByLevel(db, level)) missing.push_back(levelRule(level));
+    }
+    const int32_t result = insertRuleRows(db, tableName(), missing);
+    return result == Result::Ok ? addOwnerlessRelations(db, missing) : result;
+  });
+}
+
+bool QzFMAutoAckAlarm::IsExistRuleByLevel(SAConnection& db, int32_t level) const {
+  const int32_t result = reportingErrors("QzFMAutoAckAlarm::IsExistRuleByLevel", Result::Fail, [&] {
+    const std::string count = "select count(*) from " + tableName() + " where RuleId = :ruleID";
+    if (selectNumber(db, count, -level) == 0) return Result::RecordNotHeld;
+    traceInfo("QzFMAutoAckAlarm::IsExistRuleByLevel ruleId:%d is exist!", -level);
+    return Result::Ok;
+  });
+  return result == Result::Ok;
+}
+
+int32_t QzFMAutoAckAlarm::queryAttrFromDB() {
+  AutoAckAttrList rules;
+  const int32_t result =
+      withConnection("QzFMAutoAckAlarm::queryAttrFromDB", Result::Fail, [&](SAConnection& db) {
+        rules = selectRules(db, tableName());
+        return Result::Ok;
+      });
+  if (result != Result::Ok) return result;
+  for (AutoAckAttr_t& rule : rules) {
+    rule.AckMode = ruleSetOf(rule.RuleId);
+    m_lMaxRuleId = std::max(m_lMaxRuleId, rule.RuleId);
+    m_mapAckAttr.emplace(rule.RuleId, rule);
+  }
+  addAckCond(rules);
+  traceInfo("QzFMAutoAckAlarm::Init  max rule id is %d", m_lMaxRuleId);
+  return Result::Ok;
+}
+
+void QzFMAutoAckAlarm::setStartTimeOfTimedRules() {
+  for (auto& [id, rule] : m_mapAckAttr) {
+    if (rule.AckType == AutoAckType::Timed) {
+      rule.StartTime = TimeFormatStringToLong(m_strAckStartTime);
+    }
+  }
+}
+
+}  // namespace Zovoru

@@ -1,0 +1,129 @@
+// The rule set in force, the delay of timed rules and the start of the daily task.
+#include "fm/auto_acknowledge.h"
+#include "platform/base/named_guard.h"
+#include "platform/base/trace.h"
+#include "platform/host/timers.h"
+#include "platform/sql/guard.h"
+
+namespace Zovoru {
+namespace {
+
+constexpr const char* kDelayRow = "AckDelayTime";
+constexpr const char* kModeRow = "AckMode";
+constexpr const char* kStartTimeRow = "AutoAckStartTime";
+
+constexpr const char* kTaskName = "AutoConfirmTask";
+
+}  // namespace
+
+int32_t QzFMAutoAckAlarm::loadParameters() {
+  const auto load = [this](const char* row, const char* label, std::string& value) {
+    const int32_t result = queryParamsFromDB(row, value);
+    if (result != Result::Ok) {
+      traceError("QzFMAutoAckAlarm::Init, queryParamsFromDB %s fail, return:%d", label, result);
+    }
+    return result;
+  };
+
+  std::string delay = LongToString(m_lDelayTime);
+  if (const int32_t result = load(kDelayRow, "lDelayTime", delay); result != Result::Ok) {
+    return result;
+  }
+  m_lDelayTime = leadingNumber(delay);
+
+  std::string mode = LongToString(m_lAckMode);
+  if (const int32_t result = load(kModeRow, "lAckMode", mode); result != Result::Ok) return result;
+  m_storedAckMode = m_lAckMode = leadingNumber(mode);
+
+  std::string startTime = kDefaultStartTime;
+  const int32_t result = load(kStartTimeRow, "strAckStartTime", startTime);
+  if (checkAutoTaskTimeValid(startTime)) m_strAckStartTime = startTime;
+  return result;
+}
+
+int32_t QzFMAutoAckAlarm::queryParamsFromDB(const std::string& name, std::string& value) {
+  return withConnection("QzFMAutoAckAlarm::queryParamsFromDB", Result::Fail, [&](SAConnection& db) {
+    SACommand command(db, "select name, value from " + m_strParamTable + " where name = :name");
+    command.Execute(name);
+    if (command.FetchNext()) {
+      value = command.Field("value").asString();
+      traceInfo("QzFMAutoAckAlarm::queryParamsFromDB paramName:%s, paramValue:%s", name, value);
+      return Result::Ok;
+    }
+    command.setCommandText("insert into " + m_strParamTable + " values (:name, :value)");
+    command.Execute(name, value);
+    traceInfo("QzFMAutoAckAlarm::queryParamsFromDB, strSql:%s", command.CommandText());
+    return Result::Ok;
+  });
+}
+
+int32_t QzFMAutoAckAlarm::updateParamToDB(const std::string& name, const std::string& value) {
+  traceInfo("QzFMAutoAckAlarm::updateParamToDB paramName:%s, paramValue:%s", name, value);
+  return withConnection("QzFMAutoAckAlarm::updateParamToDB", Result::Fail, [&](SAConnection& db) {
+    const std::string update =
+        "update " + m_strParamTable + " set value = :value where name = :name";
+    return executeSql(db, update, value, name) > 0 ? Result::Ok : Result::Fail;
+  });
+}
+
+int32_t QzFMAutoAckAlarm::setAckMode(int32_t mode) {
+  const CFMMutexGuard changing(kChangeGuard);
+  // The mode in force says nothing about the row, since setAckCond4Lumo changes only the former.
+  if (mode != m_storedAckMode && updateParamToDB(kModeRow, LongToString(mode)) != Result::Ok) {
+    return Result::Fail;
+  }
+  m_storedAckMode = m_lAckMode = mode;
+  return Result::Ok;
+}
+
+int32_t QzFMAutoAckAlarm::setDelay(int32_t days) {
+  if (days < 0 || days == m_lDelayTime) return Result::Ok;
+  if (updateParamToDB(kDelayRow, LongToString(days)) != Result::Ok) {
+    traceError("QzFMAutoAckAlarm::setAckCond update lDelayTime:%d to DB failed!", days);
+    return Result::Fail;
+  }
+  m_lDelayTime = days;
+  return Result::Ok;
+}
+
+void QzFMAutoAckAlarm::getAutoAckStartTime(std::string& startTime) const {
+  MutexGuard guard(m_mtxStartTime);
+  startTime = m_strAckStartTime;
+}
+
+bool QzFMAutoAckAlarm::isNewStartTime(const std::string& startTime) const {
+  MutexGuard guard(m_mtxStartTime);
+  return !startTime.empty() && (startTime != m_strAckStartTime || m_timerIsBehind);
+}
+
+int32_t QzFMAutoAckAlarm::setStartTime(const std::string& startTime) {
+  if (!checkAutoTaskTimeValid(startTime) ||
+      updateParamToDB(kStartTimeRow, startTime) != Result::Ok) {
+    traceError("QzFMAutoAckAlarm::setAckCond update strAckStartTime:%s to DB failed!", startTime);
+    return Result::Fail;
+  }
+  {
+    MutexGuard guard(m_mtxStartTime);
+    m_strAckStartTime = startTime;
+  }
+  m_timerIsBehind = restartAutoConfirmTask(startTime) != Result::Ok;
+  if (!m_timerIsBehind) return Result::Ok;
+  traceError(
+      "QzFMAutoAckAlarm::setAckCond restartAutoConfirmTask, strAckStartTime:%s to DB failed!",
+      startTime);
+  return Result::Fail;
+}
+
+int32_t QzFMAutoAckAlarm::restartAutoConfirmTask(const std::string& startTime) {
+  const QzFMAutoTaskMgr& timers = *QzFMAutoTaskMgr::Instance();
+  TimerParam parameters{.TaskName = kTaskName, .Enabled = 1, .Repeating = 1};
+  if (timers.GetTimeParam(startTime, parameters) != Result::Ok) {
+    traceError("QzFMAutoConfirmTaskImpl::init, GetTimeParam fail.");
+    return Result::Fail;
+  }
+  const bool restarted = timers.setTaskLocalParam(kTaskName, parameters) == Result::Ok &&
+                         timers.restartTimer(kTaskName) == Result::Ok;
+  return restarted ? Result::Ok : Result::Fail;
+}
+
+}  // namespace Zovoru

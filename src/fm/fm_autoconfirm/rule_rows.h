@@ -1,0 +1,32 @@
+// What the writers of the rule table share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fm/auto_acknowledge.h"
+#include "platform/sql/guard.h"
+#include "src/fm/fm_autoconfirm/condition_text.h"
+
+namespace Zovoru {
+
+// Whether a writer that gave this result has committed.
+inline bool isStored(int32_t result) { return result == Result::Ok || result == Result::Partial; }
+
+// Throws SAException.
+[[nodiscard]] inline int32_t insertRuleRows(SAConnection& db, const std::string& table,
+                                            const AutoAckAttrList& rules) {
+  SACommand insert(db,
+                   "insert into " + table + " values (:ruleId,:active,:ackType,:condition,:memo)");
+  for (const AutoAckAttr_t& rule : rules) {
+    insert.Execute(rule.RuleId, rule.Active, rule.AckType, Clob{ackCondToString(rule.AckCond)},
+                   rule.Memo);
+    if (insert.RowsAffected() < 1) {
+      traceError("Error occured when execute SQL : \"%s\"!", insert.CommandText());
+      return Result::Fail;
+    }
+  }
+  return Result::Ok;
+}
+
+}  // namespace Zovoru
