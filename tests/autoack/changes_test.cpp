@@ -1,0 +1,180 @@
+#include <thread>
+
+#include "tests/autoack/rules.h"
+
+namespace Zovoru::test {
+namespace {
+
+class Changes : public AutoAckTest {};
+ON_BOTH_DATABASES(Changes);
+
+TEST_P(Changes, AreStoredAuditedAndDecideTheSameAfterARestart) {
+  AutoAckAttrList rules{rule("NE|.1"), rule("NE|.2,.3", Timed), rule("NE|.4")};
+  rules.front().Memo = "Büro's";
+  ASSERT_OK(manager().setAckCond(kAlice, Add, rules, 3, "02:30", {"x", "y", "z"}, 3));
+  EXPECT_EQ(rules.back().RuleId, 3);
+  EXPECT_EQ(rules.back().AckMode, CustomRules);
+  EXPECT_THAT(listed(CustomRules),
+              ElementsAre("1 on now NE|NE|.1;Büro's x", "2 on timed NE|NE|.2,.3; y",
+                          "3 on now NE|NE|.4; z"));
+  EXPECT_EQ(parameters(), "1 3 02:30");
+  EXPECT_EQ(decisions(), "RTTR");
+  expectSameAfterRestart();
+
+  ASSERT_OK(change(Update, {rule("NE|.2", RealTime, 2)}, 3, "02:30"));
+  EXPECT_EQ(decisions(), "RR-R");
+  ASSERT_OK(change(Update, {rule("NE|.1", Timed, 1), {.RuleId = 3}}));
+  EXPECT_EQ(decisions(), "TR--");
+  ASSERT_OK(change(Delete, {rule("", RealTime, 1)}));
+  EXPECT_EQ(decisions(), "-R--");
+  EXPECT_THAT(listed(CustomRules), ElementsAre("2 on now NE|NE|.2; a", "3 off now  b"));
+  expectSameAfterRestart();
+
+  ASSERT_OK(change(UpdateLevelRules, {rule("LEVEL|1", Timed, -1)}));
+  EXPECT_EQ(decisions(), "TTTT");
+  expectSameAfterRestart();
+  ASSERT_OK(change(Update, {}, 5));
+  EXPECT_EQ(parameters(), "1 5 02:30");
+  EXPECT_EQ(decisions(), "-R--");
+
+  EXPECT_THAT(audited(),
+              ElementsAre("Add 33000 0/3 Rule ID: 2,1,3; Delay in days: 3; Start time: 02:30; ",
+                          "Update 33000 0/1 Rule ID: 2; Delay in days: 0; ",
+                          "Update 33000 0/2 Rule ID: 1,3", "Delete 33000 0/1 Rule ID: 1",
+                          "Update 33000 0/1 Rule ID: -1", "Update 33000 0/1 Delay in days: 5; "));
+  EXPECT_THAT(host.timers.parameters.take(),
+              ElementsAre(TimerParam{"AutoConfirmTask", 9000, 1, 1}));
+  EXPECT_THAT(host.timers.restarts.take(), ElementsAre("AutoConfirmTask"));
+}
+
+TEST_P(Changes, HoldARuleAsARestartWouldLoadIt) {
+  ASSERT_OK(change(
+      Add, {{.Active = 65536, .AckCond = {{" ne", "ne ", 0, {" .1 ", ""}}, {"t", "NETYPE"}}}}));
+  ASSERT_OK(change(Update, {rule("NE|.2", RealTime, -1)}));
+  EXPECT_THAT(listed(CustomRules), ElementsAre("1 on now NE|NE|.1;T|NETYPE|,; a"));
+  EXPECT_EQ(decisions(), "R---");
+  expectSameAfterRestart();
+
+  ASSERT_OK(change(Update, {rule("NE|.3", RealTime, 1), rule("NE|.4", Timed, 1)}));
+  expectSameAfterRestart();
+
+  ASSERT_OK(change(Update, {rule("NE|.3;COLOUR|red", RealTime, 1)}));
+  EXPECT_EQ(decisions(), "----");
+}
+
+TEST_P(Changes, ThatAreMalformedChangeNothing) {
+  const auto before = everything();
+  EXPECT_EQ(change(5, {rule("NE|.1")}, 9), Result::Fail);
+  AutoAckAttrList rules{rule("NE|.1"), rule("NE|.2")};
+  EXPECT_EQ(manager().setAckCond(kAlice, Add, rules, 9, "", {"x"}, 2), Result::Fail);
+  for (const FieldCond_t& condition : FieldCondList{{"a;b", "NE", 1, {".1"}},
+                                                    {"NE", "N|E", 1, {".1"}},
+                                                    {"NE", "NE", 1, {".1,.2"}},
+                                                    {"NE", "NE", 1, {" ", ""}}}) {
+    EXPECT_EQ(change(Add, {rule("NE|.1"), {.AckCond = {condition}}}, 9), Result::Fail);
+  }
+  EXPECT_EQ(everything(), before);
+}
+
+TEST_P(Changes, CountTheRulesThatFail) {
+  AutoAckAttrList rules{rule("NE|.1"), rule("NE|.2")};
+  EXPECT_EQ(manager().setAckCond(kAlice, Add, rules, kKeepDelay, "", {"x", "y"}, 3),
+            Result::Partial);
+  EXPECT_EQ(change(Add, {rule("NE|.3"), rule("NE|.4", 2)}), Result::Partial);
+  EXPECT_EQ(change(Add, {rule("NE|.4", 2)}), Result::Fail);
+  EXPECT_EQ(change(Update, {rule("NE|.1", Timed, 1), rule("NE|.4", Timed, 8)}), Result::Partial);
+  EXPECT_EQ(change(Update, {rule("NE|.4", Timed, 8)}), Result::NothingToUpdate);
+  EXPECT_EQ(change(UpdateLevelRules, {rule("", Timed, -8)}), Result::Fail);
+  EXPECT_EQ(change(Delete, {rule("", Timed, 2), rule("", Timed, 8)}), Result::Partial);
+  EXPECT_EQ(change(Delete, {rule("", Timed, 2), rule("", Timed, 8)}, 9), Result::NothingToDelete);
+  EXPECT_THAT(audited(), ElementsAre("Add 33001 1/3 Rule ID: 1,2", "Add 33001 1/2 Rule ID: 3",
+                                     "Add 33002 1/1 Rule ID: -1", "Update 33001 1/2 Rule ID: 1,8",
+                                     "Update 33041 1/1 Rule ID: 8", "Update 33002 1/1 Rule ID: -8",
+                                     "Delete 33001 1/2 Rule ID: 2,8",
+                                     "Delete 33042 2/2 Rule ID: 2,8; Delay in days: 9; "));
+  EXPECT_EQ(decisions(), "T-R-");
+  EXPECT_EQ(parameters(), "1 1 01:00");
+  EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation where RuleID > 0"),
+              UnorderedElementsAre("1", "3"));
+  expectSameAfterRestart();
+}
+
+TEST_P(Changes, ThatFailInTheDatabaseLeaveTheRulesAsTheyWere) {
+  ASSERT_OK(change(Add, {rule("NE|.1"), rule("NE|.2")}));
+  for (const int32_t operation : {Update, Add, Delete}) {
+    const AutoAckAttrList rules{rule("NE|.3", RealTime, 1), rule("NE|.4", Timed, 2)};
+    const auto before = everything();
+    {
+      const DatabaseOutage outage;
+      EXPECT_EQ(change(operation, rules), Result::NoConnection);
+    }
+    for (int nth = 1;; ++nth) {
+      const FailingStatement fault(nth);
+      const int32_t result = change(operation, rules);
+      ASSERT_EQ(result == Result::Ok, !fault.happened()) << operation << " " << nth;
+      if (result == Result::Ok) break;
+      EXPECT_EQ(everything(), before);
+      EXPECT_THAT(audited().back(), HasSubstr(" 2/2 "));
+    }
+    EXPECT_NE(everything(), before);
+    expectSameAfterRestart();
+  }
+}
+
+TEST_P(Changes, ToAParameterCanBeRetriedUntilTheyAreStored) {
+  const auto afterFailing = [](int nthWrite, int32_t delay, const std::string& startTime) {
+    const FailingStatement fault("update tbl_fm_name_value", nthWrite);
+    EXPECT_EQ(change(Update, {}, delay, startTime), Result::Fail);
+    return parameters();
+  };
+  EXPECT_EQ(afterFailing(1, 4, "03:00"), "0 1 01:00");
+  EXPECT_EQ(afterFailing(3, 4, "03:00"), "1 4 01:00");
+  EXPECT_EQ(afterFailing(1, 6, ""), "1 4 01:00");
+  EXPECT_EQ(change(Update, {}, 4, "25:99"), Result::Fail);
+  EXPECT_THAT(sql("select value from tbl_fm_name_value"), UnorderedElementsAre("1", "4", "01:00"));
+  EXPECT_THAT(host.timers.restarts.take(), IsEmpty());
+  EXPECT_OK(change(Update, {}, 6, "03:00"));
+  EXPECT_EQ(parameters(), "1 6 03:00");
+  expectSameAfterRestart();
+}
+
+TEST_P(Changes, ReportATimerThatDoesNotRestartAndTryItAgain) {
+  struct BrokenTimers : TimerService {
+    int32_t restart(const std::string& /*taskName*/) override { return Result::Fail; }
+  };
+  HostServices broken = host.services();
+  broken.timers = std::make_shared<BrokenTimers>();
+  installHostServices(broken);
+  EXPECT_EQ(change(Update, {}, kKeepDelay, "03:00"), Result::Fail);
+  installHostServices(host.services());
+  EXPECT_OK(change(Update, {}, kKeepDelay, "03:00"));
+  EXPECT_EQ(manager().restartAutoConfirmTask("noon"), Result::Fail);
+  EXPECT_THAT(host.timers.restarts.take(), SizeIs(1));
+}
+
+TEST_P(Changes, FromManyThreadsStayWithinTheCapacity) {
+  std::vector<std::jthread> clients;
+  for (int i = 0; i < 6; ++i) {
+    clients.emplace_back([i] {
+      for (int round = 0; round < 5; ++round) {
+        change(Add, {rule("NE|.1,.9", round % 2)}, i, "0" + LongToString(i) + ":00");
+        manager().delMO(".9");
+        everything();
+      }
+    });
+  }
+  clients.clear();
+  EXPECT_THAT(listed(CustomRules), SizeIs(QzFMAutoAckAlarm::kMaxCustomRules));
+  expectSameAfterRestart();
+
+  ASSERT_OK(manager().setAckMode(LevelRules));
+  audited();
+  EXPECT_EQ(change(Add, {rule("NE|.2")}), Result::TooManyAutoAckRules);
+  EXPECT_THAT(parameters(), testing::StartsWith("0 "));
+  EXPECT_THAT(
+      audited(),
+      ElementsAre("Add 33002 1/1 Rule ID: -1; Reason: The number of rules has reached the limit."));
+}
+
+}  // namespace
+}  // namespace Zovoru::test

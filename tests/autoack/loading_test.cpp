@@ -1,0 +1,65 @@
+#include "tests/autoack/rules.h"
+
+namespace Zovoru::test {
+namespace {
+
+class Loading : public AutoAckTest {};
+ON_BOTH_DATABASES(Loading);
+
+TEST_P(Loading, SeedsTheMissingLevelRulesAndTheDefaultParameters) {
+  ASSERT_THAT(listed(LevelRules), SizeIs(5));
+  EXPECT_THAT(sql("select * from tbl_auto_conf where RuleId = -2"),
+              ElementsAre("-2|0|0|severity|LEVEL|2;functionType|TYPE|Communications,"
+                          "QualityOfService,Processing,Equipment,Environmental,Security;|"));
+  EXPECT_THAT(sql("select * from tbl_fm_name_value order by name"),
+              ElementsAre("AckDelayTime|1", "AckMode|0", "AutoAckStartTime|01:00"));
+  EXPECT_FALSE(manager().hasAutoAckRule(RealTime));
+  EXPECT_THAT(host.traces.take(), IsEmpty());
+
+  ASSERT_OK(change(Delete, {rule("", RealTime, -5)}));
+  ASSERT_OK(manager().setAckMode(LevelRules));
+  sql("update tbl_auto_conf set Active = 1 where RuleId = -2");
+  restart();
+  EXPECT_THAT(listed(LevelRules), SizeIs(5));
+  EXPECT_EQ(decisions(2), "RRRR");
+  EXPECT_EQ(decisions(1), "----");
+}
+
+TEST_P(Loading, SeedsAllOrNothing) {
+  {
+    const FailingStatement fault("insert into tbl_func_rule_relation", 3);
+    EXPECT_EQ(manager().GetCnt(), 0);
+  }
+  EXPECT_THAT(listed(LevelRules), IsEmpty());
+  restart();
+  EXPECT_THAT(listed(LevelRules), SizeIs(5));
+}
+
+TEST_P(Loading, MakesTheBestOfOddRows) {
+  sql("insert into tbl_fm_name_value values ('AckDelayTime', 'soon'), ('AckMode', '7'), "
+      "('AutoAckStartTime', '25:99')");
+  sql("insert into tbl_auto_conf values (3, 1, 1, 'ne|.1', ''), (9, 1, 0, 'NE|.2,.9;junk', ''), "
+      "(4, 2, 0, 'NE|.3,.9', ''), (5, 1, 2, 'NE|.4,.9', '')");
+  sql("insert into tbl_func_rule_relation select 'alm_confirm', RuleId, '' from tbl_auto_conf");
+
+  AutoAckAttrSeq rules;
+  StringList owners;
+  int32_t delay = -1;
+  std::string startTime;
+  ASSERT_OK(manager().getAckCond(5, rules, owners, delay, startTime));
+  ASSERT_EQ(rules.length(), 4);
+  EXPECT_EQ(rules[0].StartTime, 3600);
+  EXPECT_EQ(rules[3].StartTime, 0);
+  EXPECT_EQ(parameters(), "7 0 01:00");
+  EXPECT_THAT(sql("select value from tbl_fm_name_value"), Contains("25:99"));
+  EXPECT_EQ(manager().allocateRuleId(), 10);
+  EXPECT_EQ(decisions(), "T---");
+
+  // Being written again wakes none of them.
+  manager().delMO(".9");
+  EXPECT_EQ(decisions(), "T---");
+  expectSameAfterRestart();
+}
+
+}  // namespace
+}  // namespace Zovoru::test

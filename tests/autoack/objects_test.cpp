@@ -1,0 +1,67 @@
+#include "tests/autoack/rules.h"
+
+namespace Zovoru::test {
+namespace {
+
+class NamedObjects : public AutoAckTest {};
+ON_BOTH_DATABASES(NamedObjects);
+
+TEST_P(NamedObjects, LeaveTheRulesWhenTheyAreDeleted) {
+  ASSERT_OK(change(Add, {rule("NE|.1,.2"), rule("FDN|.1.5,.1.6,.11,.3", Timed),
+                         rule("FDN|.4;NE|.1,.1.5"), rule("NE|,;NETYPE|.1")}));
+  ASSERT_OK(manager().setAckMode(LevelRules));
+  EXPECT_OK(manager().delMO(".1"));
+  EXPECT_THAT(listed(CustomRules),
+              ElementsAre("1 on now NE|NE|.2; a", "2 on timed FDN|FDN|.11,.3; b",
+                          "4 on now NE|NE|,;NETYPE|NETYPE|.1; d"));
+  EXPECT_EQ(decisions(), "----");
+  ASSERT_OK(manager().setAckMode(CustomRules));
+  EXPECT_EQ(decisions(), "-RT-");
+
+  ASSERT_OK(manager().setAckMode(LevelRules));
+  EXPECT_OK(manager().delMO(".2"));
+  EXPECT_FALSE(manager().hasAutoAckRule(RealTime));
+  EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation where RuleID > 0"),
+              UnorderedElementsAre("2", "4"));
+  ASSERT_OK(manager().setAckMode(CustomRules));
+  expectSameAfterRestart();
+}
+
+TEST_P(NamedObjects, StayInARuleThatCannotBeWrittenUntilTheNextTry) {
+  ASSERT_OK(change(Add, {rule("NE|.1,.2"), rule("NE|.1", Timed)}));
+  for (const char* statement : {"select FuncID", "update tbl_auto_conf"}) {
+    {
+      const FailingStatement fault(statement);
+      EXPECT_OK(manager().delMO(".1"));
+    }
+    EXPECT_THAT(host.traces.take(), Contains(HasSubstr("rules still name .1")));
+    EXPECT_THAT(listed(CustomRules), ElementsAre("1 on now NE|NE|.1,.2; a"));
+    expectSameAfterRestart();
+  }
+  EXPECT_OK(manager().delMO(".1"));
+  EXPECT_EQ(decisions(), "-R--");
+}
+
+TEST_P(NamedObjects, CanBeLookedUp) {
+  ASSERT_OK(change(Add, {rule("NE|.1;NE|.2,.3;NE|,;FDN|.4;NETYPE|7"), rule("NETYPE|,;NETYPE|7")}));
+  StringList nes{"old"};
+  EXPECT_EQ(manager().getNEListbyRuleID(1, nes), 0);
+  EXPECT_THAT(nes, ElementsAre(".2", ".3"));
+  EXPECT_EQ(manager().getNEListbyRuleID(3, nes), QzFMAutoAckAlarm::kNoSuchRule);
+  EXPECT_THAT(nes, IsEmpty());
+  EXPECT_TRUE(manager().isSelectNEType(1));
+  for (const int32_t ruleId : {2, 3, -1}) EXPECT_FALSE(manager().isSelectNEType(ruleId));
+  EXPECT_TRUE(manager().IsRuleExist({{.RuleId = 3}, {.RuleId = 2}}));
+  EXPECT_FALSE(manager().IsRuleExist({{.RuleId = 3}}));
+
+  sql("delete from tbl_func_rule_relation where RuleID = 2");
+  AutoAckAttrSeq rules;
+  StringList owners;
+  int32_t delay = 0;
+  std::string startTime;
+  EXPECT_EQ(manager().getAckCond(CustomRules, rules, owners, delay, startTime), Result::Fail);
+  EXPECT_THAT(owners, ElementsAre("a"));
+}
+
+}  // namespace
+}  // namespace Zovoru::test
