@@ -39,6 +39,7 @@ struct Dialect {
   const char* listParameter;
   const char* textType;
   const char* clobType;
+  const char* rowIdColumn;
   const char* tableOptions;
 };
 

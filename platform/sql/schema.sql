@@ -2,6 +2,7 @@
 -- statement leaves alone what exists already. The driver fills in:
 --   {text}     UTF-8 text of any length, ordered by its bytes
 --   {clob}     any bytes
+--   {rowid}    after the last column: makes "order by rowid" give the order of insertion
 --   {options}  what makes a table refuse values of the wrong type
 -- A statement that names {store} runs once for each of the three tables of records.
 -- Several tables are written without a column list, so the order of their columns is fixed.

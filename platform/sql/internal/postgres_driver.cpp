@@ -22,6 +22,7 @@ constexpr Dialect kDialect{.parameter = "${}",
                            .listParameter = "(select unnest(${}::integer[]))",
                            .textType = "text collate \"C\"",
                            .clobType = "bytea",
+                           .rowIdColumn = ", rowid bigint generated always as identity",
                            .tableOptions = ""};
 
 // The client library quotes the parts of a URL that it cannot make sense of, and an "@" or "/" in a

@@ -15,6 +15,7 @@ StringList schemaStatements(const Dialect& dialect) {
   }
   text = replaceString(text, "{text}", dialect.textType);
   text = replaceString(text, "{clob}", dialect.clobType);
+  text = replaceString(text, "{rowid}", dialect.rowIdColumn);
   text = replaceString(text, "{options}", dialect.tableOptions);
   StringList statements = ZeltUtils::split(text, ';');
   statements.pop_back();  // The blanks after the last semicolon.

@@ -14,6 +14,7 @@ constexpr Dialect kDialect{.parameter = "?",
                            .listParameter = "(select value from json_each(?))",
                            .textType = "text",
                            .clobType = "any",
+                           .rowIdColumn = "",
                            .tableOptions = "strict"};
 
 class SqliteStatement;
