@@ -47,6 +47,12 @@ void appendCodePoint(std::string& text, char32_t value) {
   while (more-- > 0) text += static_cast<char>(0x80 | (value >> (6 * more) & 0x3F));
 }
 
+const Escape* escapeAtStartOf(std::string_view text) {
+  const auto* escape = std::ranges::find_if(
+      kEscapes, [&](const Escape& candidate) { return text.starts_with(candidate.encoded); });
+  return escape == kEscapes.end() ? nullptr : escape;
+}
+
 // from_chars knows the minus sign only.
 std::string_view withoutPlus(std::string_view text) {
   return text.starts_with('+') && !text.starts_with("+-") ? text.substr(1) : text;
@@ -124,13 +130,21 @@ std::string EncodeString(std::string_view text) {
 std::string DecodeString(std::string_view text) {
   std::string decoded;
   while (!text.empty()) {
-    const auto* escape = std::ranges::find_if(
-        kEscapes, [&](const Escape& candidate) { return text.starts_with(candidate.encoded); });
-    const bool escaped = escape != kEscapes.end();
-    decoded += escaped ? escape->plain : text.front();
-    text.remove_prefix(escaped ? escape->encoded.size() : 1);
+    const Escape* escape = escapeAtStartOf(text);
+    decoded += escape ? escape->plain : text.front();
+    text.remove_prefix(escape ? escape->encoded.size() : 1);
   }
   return decoded;
+}
+
+std::string StringResize(std::string_view encoded, size_t characters) {
+  std::string_view rest = encoded;
+  for (; characters > 0 && !rest.empty(); --characters) {
+    const Escape* escape = escapeAtStartOf(rest);
+    if (escape && escape->encoded.size() > characters) break;
+    takeCodePoint(rest);
+  }
+  return std::string(encoded.substr(0, encoded.size() - rest.size()));
 }
 
 std::string List2String(const StringList& values, std::string_view separator, bool encode) {

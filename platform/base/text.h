@@ -39,6 +39,9 @@ ZOVORU_PLATFORM_API std::string replaceString(std::string_view text, std::string
 ZOVORU_PLATFORM_API std::string EncodeString(std::string_view text);
 ZOVORU_PLATFORM_API std::string DecodeString(std::string_view text);
 
+// The start of an encoded text, up to that many characters. It ends inside no character or escape.
+ZOVORU_PLATFORM_API std::string StringResize(std::string_view encoded, size_t characters);
+
 ZOVORU_PLATFORM_API std::string List2String(const StringList& values, std::string_view separator,
                                             bool encode = false);
 

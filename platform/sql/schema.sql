@@ -30,6 +30,31 @@ create table if not exists tbl_func_rule_relation (
 
 -- Shield rules and northbound filter rules -------------------------------------------------------
 
+-- Active is 0 or 1 for a shield rule, and 100 or 101 for a northbound rule.
+create table if not exists tbl_alarm_shield_rule (
+  ID integer primary key,
+  Active integer not null,
+  AlarmRule {clob} not null,
+  Memo {text} not null
+) {options};
+
+-- One row for each value of a rule's NE sources, such as "NETYPE=-1". They are written before the
+-- rule's row and may repeat. Their order matters, since only a first value can stand for all NEs.
+create table if not exists tbl_alarm_shield_id (
+  ID integer not null,
+  NESource {text} not null
+  {rowid}
+) {options};
+
+create index if not exists tbl_alarm_shield_id_rule on tbl_alarm_shield_id (ID);
+
+-- The NE sources of the rules that are being written.
+create table if not exists t_shield_id_tmp (
+  ID integer not null,
+  NESource {text} not null
+  {rowid}
+) {options};
+
 -- Redefinition rules, alarm names and the ADMC set -----------------------------------------------
 
 create table if not exists tbl_alarm_name (
