@@ -1,0 +1,149 @@
+// What the managers of shield rules and of northbound filter rules share: it holds one kind of
+// rule, validates new ones, refuses duplicates and stores each change in a transaction. A host
+// changes rules through the managers, which also keep the held list in step and announce the
+// change.
+//
+// Safe from any thread, except where a lock is said to be needed. The order of locks is a manager's
+// instance mutex, m_changeMutex, m_ShieldListMutex, and last a database connection.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "fm/export.h"
+#include "fm/filter_rule.h"
+#include "fm/filter_rule_store.h"
+#include "platform/alarm/name_value.h"
+#include "platform/base/locks.h"
+#include "platform/tables/rule_relation.h"
+
+namespace Zovoru {
+
+class ZOVORU_FM_API CAlmFiltRuleMgrBase {
+ public:
+  // Guards the held lists of both kinds. A writer keeps it for its whole transaction, so it also
+  // guards the work table.
+  static RW_Lock m_ShieldListMutex;
+
+  CAlmFiltRuleMgrBase(const CAlmFiltRuleMgrBase&) = delete;
+  CAlmFiltRuleMgrBase& operator=(const CAlmFiltRuleMgrBase&) = delete;
+
+  // A function id names the owner of the rule at the same position. Output lists are appended to.
+
+  // All or nothing. The rules lose their repeated values and get their ids.
+  [[nodiscard]] int32_t addAlmFiltRules(QzFMAlarmShieldAttrList& rules,
+                                        const StringList& functionIds, NameValueList& added,
+                                        uint32_t& failed);
+
+  // Rule by rule. Whatever the result, the caller applies the reported rules to the held list.
+  [[nodiscard]] int32_t delAlmFiltRules(const QzFMAlarmShieldAttrList& rules,
+                                        const StringList& functionIds,
+                                        QzFMAlarmShieldAttrList& deleted, uint32_t& failed);
+  [[nodiscard]] int32_t updateAlmFiltRules(QzFMAlarmShieldAttrList& rules,
+                                           QzFMAlarmShieldAttrList& updated,
+                                           const StringList& functionIds, uint32_t& failed);
+
+  // All or nothing. Takes the object and those below it out of the rules, and deletes each rule
+  // that is left without an NE source.
+  [[nodiscard]] int32_t delMOForFiltRules(const std::string& fdn, QzFMAlarmShieldAttrList& deleted,
+                                          QzFMAlarmShieldAttrList& updated, int32_t& found,
+                                          int32_t& processed);
+
+  // Fails at the first rule that has no owner.
+  [[nodiscard]] int32_t queryAlarmShieldAttr(QzFMAlarmShieldAttrList& rules,
+                                             StringList& functionIds) const;
+  // For each rule its id and the text of all its conditions but the memo. Always Ok.
+  int32_t queryAlarmShieldNameValue(NameValueList& nameValues) const;
+
+  // These two need m_ShieldListMutex. The first drops the rules that are not held.
+  [[nodiscard]] int32_t assertShieldAttrExist(QzFMAlarmShieldAttrList& rules,
+                                              StringList& functionIds) const;
+  bool assertShieldExist(int32_t id) const { return findHeld(id) != nullptr; }
+
+  static bool isAllNEFilterRule(const FilterParamList& conditions);
+  static bool isSelectNEType(const FilterParamList& conditions);
+
+  // The same for a held rule. False when it is not held.
+  bool isAllNeFilterRule(int32_t id) const;
+  bool isSelectNEType(int32_t id) const;
+
+  // Appends the values of the held rule's first RuleKey::NE or RuleKey::Fdn.
+  void getSomeShieldAttr(int32_t id, StringList& fdns) const;
+
+ protected:
+  CAlmFiltRuleMgrBase();
+  ~CAlmFiltRuleMgrBase() = default;
+
+  // Creates m_alarmShieldDB and fills the held list. After a failure there is no m_alarmShieldDB,
+  // so every change is refused: neither the limit nor duplicates can be checked against half a
+  // list.
+  [[nodiscard]] int32_t loadRules(const char* operation, bool northbound);
+
+  // These need m_ShieldListMutex, the last two for writing.
+  [[nodiscard]] virtual int32_t CheckRuleMax(const QzFMAlarmShieldAttrList& newRules) const;
+  const QzFMAlarmShieldAttr* findHeld(int32_t id) const;
+  bool CheckFilterCond(const QzFMAlarmShieldAttrList& rules, QzFMAlarmShieldAttr& sameNew,
+                       QzFMAlarmShieldAttr& sameHeld) const;
+  void DelCondListFromMem(const QzFMAlarmShieldAttrList& rules);
+  void replaceHeld(const QzFMAlarmShieldAttrList& rules);
+
+  // Removes repeated values as it goes.
+  static bool CheckShieldConValid(QzFMAlarmShieldAttr& rule);
+  static bool CheckOtherShieldConValid(FilterParamList::const_iterator condition);
+
+  static bool CheckSelfFilterCond(const QzFMAlarmShieldAttrList& rules);
+  // Order, activity, memo and priority make no difference.
+  static bool IsSameCond(const QzFMAlarmShieldAttr& a, const QzFMAlarmShieldAttr& b);
+  static bool IsSameRuleInfo(const StringList& a, const StringList& b);
+  // Equally long, and each value of `a` is in `b`.
+  static bool IsSameStrLst(const StringList& a, const StringList& b);
+  static int32_t IsCondActive(const QzFMAlarmShieldAttr& rule);
+
+  // Always Ok.
+  static int32_t ShieldList2NameValue(const QzFMAlarmShieldAttrList& rules,
+                                      NameValueList& nameValues);
+  // Sends a Notice of that kind to the pre-processor, unless there is no rule.
+  static void announce(int32_t kind, const QzFMAlarmShieldAttrList& rules);
+
+  [[nodiscard]] static int32_t filterCond2ParamList(const QzFMAlarmShieldAttrList& rules,
+                                                    StringList& functionIds);
+  static void createFuncRuleRelation(const QzFMAlarmShieldAttr& rule, const std::string& functionId,
+                                     FuncRuleRelation_t& row);
+  static void createFuncRuleRelationList(const QzFMAlarmShieldAttrList& rules,
+                                         const StringList& functionIds, FuncRuleRelationList& rows);
+  static void createDelFuncRuleRelation(const QzFMAlarmShieldAttr& rule, FuncRuleRelation_t& row);
+  static void createDelFuncRuleRelationList(const QzFMAlarmShieldAttrList& rules,
+                                            FuncRuleRelationList& rows);
+
+  // A manager holds it from the start of a change to its last notice, so that the tables, the held
+  // list and the pre-processor see the changes in one order.
+  ACE_Thread_Mutex m_changeMutex;
+  QzFMAlarmShieldAttrList m_ShieldList;  // Guarded by m_ShieldListMutex.
+
+  // Set before the instance is published.
+  std::unique_ptr<QzFMAlarmShieldPO> m_alarmShieldDB;
+  int32_t m_maxRuleNum = 0;
+
+ private:
+  struct ObjectRemoval;
+
+  // The steps of the changes. Each gives a result code, and may throw.
+  int32_t prepareNewRules(QzFMAlarmShieldAttrList& rules) const;
+  int32_t checkNoDuplicates(const QzFMAlarmShieldAttrList& rules) const;
+  int32_t checkAllHeld(const QzFMAlarmShieldAttrList& rules) const;
+  int32_t storeNewRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
+                        const StringList& functionIds, uint32_t& failed) const;
+  int32_t deleteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule) const;
+  int32_t rewriteRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
+                       const StringList& functionIds, QzFMAlarmShieldAttrList& updated,
+                       uint32_t& failed) const;
+  int32_t rewriteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule,
+                      const std::string* functionId) const;
+  int32_t findRulesToChange(SAConnection& db, ObjectRemoval& removal) const;
+  int32_t removeObject(SAConnection& db, ObjectRemoval& removal) const;
+  static int32_t insertFDN(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
+                           const std::string& table);
+};
+
+}  // namespace Zovoru

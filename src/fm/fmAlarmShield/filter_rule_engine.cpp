@@ -1,0 +1,158 @@
+#include "fm/filter_rule_engine.h"
+
+#include <algorithm>
+
+#include "conditions.h"
+#include "operation.h"
+#include "platform/alarm/rule_text.h"
+#include "platform/host/events.h"
+
+namespace Zovoru {
+
+RW_Lock CAlmFiltRuleMgrBase::m_ShieldListMutex;
+
+CAlmFiltRuleMgrBase::CAlmFiltRuleMgrBase() {
+  const FunctionTrace scope("CAlmFiltRuleMgrBase::CAlmFiltRuleMgrBase");
+}
+
+int32_t CAlmFiltRuleMgrBase::loadRules(const char* operation, bool northbound) {
+  return FilterRuleOperation{"queryAlarmShieldAttr"}.run([&] {
+    auto store = std::make_unique<QzFMAlarmShieldPO>();
+    store->init(northbound);
+    // Nobody else knows this list yet; the lock only keeps writers off the tables.
+    Read_Lock_Guard guard(m_ShieldListMutex);
+    if (const int32_t result = store->getFilterCond(m_ShieldList, {}); result != Result::Ok) {
+      traceError("%s result = [%d]", operation, result);
+      return Result::Fail;
+    }
+    traceInfo("%s m_ShieldList size=%d", operation, m_ShieldList.size());
+    m_alarmShieldDB = std::move(store);
+    return Result::Ok;
+  });
+}
+
+int32_t CAlmFiltRuleMgrBase::queryAlarmShieldAttr(QzFMAlarmShieldAttrList& rules,
+                                                  StringList& functionIds) const {
+  const FunctionTrace scope("CAlmFiltRuleMgrBase::queryFilterAttr");
+  {
+    Read_Lock_Guard guard(m_ShieldListMutex);
+    rules.insert(rules.end(), m_ShieldList.begin(), m_ShieldList.end());
+  }
+  const int32_t result = filterCond2ParamList(rules, functionIds);
+  if (result != Result::Ok) {
+    traceError("CAlmFiltRuleMgrBase::queryAlarmShieldAttr, filterCond2ParamList result = [%d]",
+               result);
+  }
+  return result;
+}
+
+int32_t CAlmFiltRuleMgrBase::queryAlarmShieldNameValue(NameValueList& nameValues) const {
+  const FunctionTrace scope("CAlmFiltRuleMgrBase::queryAlarmShieldNameValue");
+  Read_Lock_Guard guard(m_ShieldListMutex);
+  return ShieldList2NameValue(m_ShieldList, nameValues);
+}
+
+int32_t CAlmFiltRuleMgrBase::ShieldList2NameValue(const QzFMAlarmShieldAttrList& rules,
+                                                  NameValueList& nameValues) {
+  for (const QzFMAlarmShieldAttr& rule : rules) {
+    std::string text;
+    for (const FilterParam& condition : rule.Params) {
+      if (condition.Name != RuleKey::Memo) text += writeRuleItem(condition);
+    }
+    nameValues.push_back({LongToString(rule.FilterID), std::move(text)});
+  }
+  return Result::Ok;
+}
+
+void CAlmFiltRuleMgrBase::announce(int32_t kind, const QzFMAlarmShieldAttrList& rules) {
+  if (rules.empty()) return;
+  NameValueList nameValues;
+  ShieldList2NameValue(rules, nameValues);
+  notifyPreprocessor(kind, nameValues);
+}
+
+int32_t CAlmFiltRuleMgrBase::assertShieldAttrExist(QzFMAlarmShieldAttrList& rules,
+                                                   StringList& functionIds) const {
+  if (rules.size() != functionIds.size()) {
+    traceError(
+        "CAlmFiltRuleMgrBase::assertShieldAttrExist size not match.FilterConds: %d,szParamList:%d,",
+        rules.size(), functionIds.size());
+    return Result::Fail;
+  }
+  auto functionId = functionIds.begin();
+  for (auto rule = rules.begin(); rule != rules.end();) {
+    if (assertShieldExist(rule->FilterID)) {
+      ++rule;
+      ++functionId;
+      continue;
+    }
+    traceError(
+        "CAlmFiltRuleMgrBase::assertShieldAttrExist the update rule is not exist. RuleID = [%d]",
+        rule->FilterID);
+    rule = rules.erase(rule);
+    functionId = functionIds.erase(functionId);
+  }
+  return Result::Ok;
+}
+
+bool CAlmFiltRuleMgrBase::isAllNEFilterRule(const FilterParamList& conditions) {
+  return std::ranges::any_of(conditions, coversAllNEs);
+}
+
+bool CAlmFiltRuleMgrBase::isSelectNEType(const FilterParamList& conditions) {
+  const FilterParam* neTypes = findCondition(conditions, RuleKey::NEType);
+  return neTypes && !neTypes->Values.empty();
+}
+
+bool CAlmFiltRuleMgrBase::isAllNeFilterRule(int32_t id) const {
+  Read_Lock_Guard guard(m_ShieldListMutex);
+  const QzFMAlarmShieldAttr* rule = findHeld(id);
+  return rule && isAllNEFilterRule(rule->Params);
+}
+
+bool CAlmFiltRuleMgrBase::isSelectNEType(int32_t id) const {
+  Read_Lock_Guard guard(m_ShieldListMutex);
+  const QzFMAlarmShieldAttr* rule = findHeld(id);
+  return rule && isSelectNEType(rule->Params);
+}
+
+void CAlmFiltRuleMgrBase::getSomeShieldAttr(int32_t id, StringList& fdns) const {
+  Read_Lock_Guard guard(m_ShieldListMutex);
+  const QzFMAlarmShieldAttr* rule = findHeld(id);
+  if (!rule) return;
+  const auto found = std::ranges::find_if(rule->Params, holdsFdns);
+  if (found == rule->Params.end()) return;
+  fdns.insert(fdns.end(), found->Values.begin(), found->Values.end());
+}
+
+int32_t CAlmFiltRuleMgrBase::CheckRuleMax(const QzFMAlarmShieldAttrList& newRules) const {
+  if (std::ssize(newRules) + std::ssize(m_ShieldList) <= m_maxRuleNum) return Result::Ok;
+  traceError("CAlmFiltRuleMgrBase::CheckRuleMax,Num reach Max [%d,%d]", newRules.size(),
+             m_ShieldList.size());
+  return Result::TooManyShieldRules;
+}
+
+const QzFMAlarmShieldAttr* CAlmFiltRuleMgrBase::findHeld(int32_t id) const {
+  const auto found = std::ranges::find(m_ShieldList, id, &QzFMAlarmShieldAttr::FilterID);
+  return found == m_ShieldList.end() ? nullptr : &*found;
+}
+
+void CAlmFiltRuleMgrBase::DelCondListFromMem(const QzFMAlarmShieldAttrList& rules) {
+  for (const QzFMAlarmShieldAttr& rule : rules) {
+    if (rule.FilterID < 1) {
+      traceError("CAlmFiltRuleMgrBase::DelCondListFromMem, ID = %d", rule.FilterID);
+      continue;
+    }
+    m_ShieldList.remove_if([&](const auto& held) { return held.FilterID == rule.FilterID; });
+  }
+}
+
+// One by one, so that an id that stands twice is held in its last form only.
+void CAlmFiltRuleMgrBase::replaceHeld(const QzFMAlarmShieldAttrList& rules) {
+  for (const QzFMAlarmShieldAttr& rule : rules) {
+    DelCondListFromMem({{rule.FilterID}});
+    m_ShieldList.push_back(rule);
+  }
+}
+
+}  // namespace Zovoru

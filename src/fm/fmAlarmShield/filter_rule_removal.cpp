@@ -1,0 +1,122 @@
+// Deleting rules, and taking a deleted object out of them.
+#include "fm/filter_rule_engine.h"
+#include "operation.h"
+#include "platform/base/batch_result.h"
+
+namespace Zovoru {
+namespace {
+
+constexpr FilterRuleOperation kDelete{"delAlmFiltRules"};
+constexpr FilterRuleOperation kRemoveObject{"delMOForFiltRules", Result::Fail};
+
+}  // namespace
+
+struct CAlmFiltRuleMgrBase::ObjectRemoval {
+  std::string fdn;
+  RuleIdSet deleteIds{};
+  RuleIdSet updateIds{};
+  QzFMAlarmShieldAttrList deleted{};
+  QzFMAlarmShieldAttrList updated{};
+};
+
+int32_t CAlmFiltRuleMgrBase::delAlmFiltRules(const QzFMAlarmShieldAttrList& rules,
+                                             const StringList& /*functionIds*/,
+                                             QzFMAlarmShieldAttrList& deleted, uint32_t& failed) {
+  const FunctionTrace scope("CAlmFiltRuleMgrBase::DelFilterAttr");
+  traceInfo("DelFilterAttr, FilterConds.size() is: %d", rules.size());
+  if (!m_alarmShieldDB) {
+    traceInfo("CAlmFiltRuleMgrBase::delAlmFiltRules,_alarmShieldMedSetup is NULL");
+    return Result::Fail;
+  }
+  const auto deleteEach = [&](SAConnection& db) {
+    FailedIds failures;
+    for (const QzFMAlarmShieldAttr& rule : rules) {
+      const int32_t result = inTransaction(db, [&](SAConnection&) { return deleteRule(db, rule); });
+      if (result == Result::Ok) {
+        deleted.push_back(rule);
+      } else {
+        addFailedId(failures, rule.FilterID, result);
+      }
+    }
+    failed = countFailedIds(failures);
+    return batchResult(failures, rules.size());
+  };
+  Write_Lock_Guard guard(m_ShieldListMutex);
+  return kDelete.onConnection(deleteEach);
+}
+
+int32_t CAlmFiltRuleMgrBase::deleteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule) const {
+  FuncRuleRelation_t owner;
+  createDelFuncRuleRelation(rule, owner);
+  const int32_t result = m_alarmShieldDB->delAlarmShieldAttr(db, rule);
+  return result == Result::Ok ? CFuncRuleRelationMgr::instance()->delRecordEx(db, owner) : result;
+}
+
+int32_t CAlmFiltRuleMgrBase::delMOForFiltRules(const std::string& fdn,
+                                               QzFMAlarmShieldAttrList& deleted,
+                                               QzFMAlarmShieldAttrList& updated, int32_t& found,
+                                               int32_t& processed) {
+  const FunctionTrace scope("CAlmFiltRuleMgrBase::delMOForFiltRules");
+  if (!m_alarmShieldDB) {
+    traceInfo("CAlmFiltRuleMgrBase::delMOForFiltRules, m_alarmShieldDB is NULL");
+    return Result::Fail;
+  }
+  Write_Lock_Guard guard(m_ShieldListMutex);
+  return kRemoveObject.onConnection([&](SAConnection& db) {
+    ObjectRemoval removal{fdn};
+    int32_t result = findRulesToChange(db, removal);
+    found = static_cast<int32_t>(removal.deleteIds.size() + removal.updateIds.size());
+    processed = 0;
+    if (result != Result::Ok || found == 0) return result;
+
+    result = inTransaction(db, [&](SAConnection&) { return removeObject(db, removal); });
+    if (result != Result::Ok) return Result::Fail;
+    processed = found;
+    DelCondListFromMem(removal.deleted);
+    replaceHeld(removal.updated);
+    deleted.splice(deleted.end(), removal.deleted);
+    updated.splice(updated.end(), removal.updated);
+    return Result::Ok;
+  });
+}
+
+int32_t CAlmFiltRuleMgrBase::findRulesToChange(SAConnection& db, ObjectRemoval& removal) const {
+  auto& [fdn, deleteIds, updateIds, deleted, updated] = removal;
+  const int32_t result = m_alarmShieldDB->getDelIDAndUpdateRules(db, fdn, deleteIds, updateIds);
+  if (result != Result::Ok) {
+    traceError(
+        "CAlmFiltRuleMgrBase::delMOForFiltRules>>result(%d),DelIDSet.size(%d),UpdateIDSet.size(%d)",
+        result, deleteIds.size(), updateIds.size());
+  } else if (deleteIds.empty() && updateIds.empty()) {
+    traceError(
+        "CAlmFiltRuleMgrBase::delMOForFiltRules>>IDSet is "
+        "empty.DelIDSet.size(%d),UpdateIDSet.size(%d)",
+        deleteIds.size(), updateIds.size());
+  }
+  return result;
+}
+
+int32_t CAlmFiltRuleMgrBase::removeObject(SAConnection& db, ObjectRemoval& removal) const {
+  auto& [fdn, deleteIds, updateIds, deleted, updated] = removal;
+  int32_t result = m_alarmShieldDB->delMO(db, fdn, deleteIds, updateIds, deleted);
+  if (result != Result::Ok) {
+    traceError(
+        "CAlmFiltRuleMgrBase::delMOForFiltRules>>m_alarmShieldDB>>delMO failed.nefdn(%s),del "
+        "size(%d)",
+        fdn, deleted.size());
+    return result;
+  }
+  traceInfo("CAlmFiltRuleMgrBase::delMOForFiltRules NEFDN:%s,del size:%d", fdn, deleted.size());
+
+  FuncRuleRelationList owners;
+  createDelFuncRuleRelationList(deleted, owners);
+  result = CFuncRuleRelationMgr::instance()->delRecordEx(db, owners);
+  if (result != Result::Ok) {
+    traceError("CAlmFiltRuleMgrBase::delMOForFiltRules>>delRecordEx failed, result(%d)", result);
+    return result;
+  }
+  // Read before the commit, so that a failure cannot leave the held list behind the tables.
+  return updateIds.empty() ? Result::Ok : m_alarmShieldDB->getFilterCond(db, updated, updateIds);
+}
+
+}  // namespace Zovoru

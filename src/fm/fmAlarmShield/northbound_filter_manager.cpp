@@ -1,0 +1,114 @@
+#include "fm/northbound_filter_manager.h"
+
+#include "platform/base/trace.h"
+#include "platform/host/events.h"
+
+namespace Zovoru {
+
+ACE_Thread_Mutex CNBAlmFilterMgr::m_ShieldManagerMutex;
+Singleton<CNBAlmFilterMgr> CNBAlmFilterMgr::_instance{m_ShieldManagerMutex};
+
+CNBAlmFilterMgr* CNBAlmFilterMgr::instance() {
+  return _instance.get([](CNBAlmFilterMgr& made) { made.initialize(); });
+}
+
+void CNBAlmFilterMgr::destroy() {
+  const FunctionTrace scope("CNBAlmFilterMgr::Destroy");
+  _instance.destroy();
+}
+
+CNBAlmFilterMgr::CNBAlmFilterMgr() {
+  const FunctionTrace scope("CNBAlmFilterMgr::CNBAlmFilterMgr");
+}
+
+int32_t CNBAlmFilterMgr::initialize() {
+  constexpr const char* kOperation = "CNBAlmFilterMgr::initialize";
+  const FunctionTrace scope(kOperation);
+  m_maxRuleNum = kMaxRulesPerCategory;
+  return loadRules(kOperation, /*northbound=*/true);
+}
+
+int32_t CNBAlmFilterMgr::addNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
+                                           const StringList& functionIds, uint32_t& failed) {
+  traceInfo("CNBAlmFilterMgr::addNBAlmFiltRules, add start");
+  MutexGuard change(m_changeMutex);
+  NameValueList added;
+  const int32_t result = addAlmFiltRules(rules, functionIds, added, failed);
+  if (result == Result::Ok) notifyPreprocessor(Notice::NorthboundRulesAdded, added);
+  return result;
+}
+
+int32_t CNBAlmFilterMgr::delNBAlmFiltRules(const QzFMAlarmShieldAttrList& rules,
+                                           const StringList& functionIds, uint32_t& failed) {
+  traceInfo("CNBAlmFilterMgr::delNBAlmFiltRules, delete start");
+  MutexGuard change(m_changeMutex);
+  QzFMAlarmShieldAttrList deleted;
+  const int32_t result = delAlmFiltRules(rules, functionIds, deleted, failed);
+  {
+    Write_Lock_Guard guard(m_ShieldListMutex);
+    DelCondListFromMem(deleted);
+  }
+  announce(Notice::NorthboundRulesDeleted, deleted);
+  return result;
+}
+
+int32_t CNBAlmFilterMgr::updateNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
+                                              QzFMAlarmShieldAttrList& changed,
+                                              const StringList& functionIds, uint32_t& failed) {
+  traceInfo("CNBAlmFilterMgr::updateNBAlmFiltRules, update start");
+  MutexGuard change(m_changeMutex);
+  QzFMAlarmShieldAttrList updated;  // What the caller's list holds already is not stored.
+  const int32_t result = updateAlmFiltRules(rules, updated, functionIds, failed);
+  {
+    Write_Lock_Guard guard(m_ShieldListMutex);
+    replaceHeld(updated);
+  }
+  announce(Notice::NorthboundRulesUpdated, updated);
+  changed.splice(changed.end(), updated);
+  return result;
+}
+
+int32_t CNBAlmFilterMgr::delMO(const std::string& fdn, int32_t& found, int32_t& processed) {
+  traceInfo("CNBAlmFilterMgr::delMO NEFDN:%s", fdn);
+  MutexGuard change(m_changeMutex);
+  QzFMAlarmShieldAttrList deleted;
+  QzFMAlarmShieldAttrList updated;
+  const int32_t result = delMOForFiltRules(fdn, deleted, updated, found, processed);
+  announce(Notice::NorthboundRulesUpdated, updated);
+  announce(Notice::NorthboundRulesDeleted, deleted);
+  return result;
+}
+
+int32_t CNBAlmFilterMgr::CheckRuleMax(const QzFMAlarmShieldAttrList& newRules) const {
+  int32_t heldAlarms = 0;
+  int32_t heldEvents = 0;
+  int32_t newAlarms = 0;
+  int32_t newEvents = 0;
+  GetAlmEventNum(m_ShieldList, heldAlarms, heldEvents);
+  GetAlmEventNum(newRules, newAlarms, newEvents);
+  if (heldAlarms + newAlarms > m_maxRuleNum) {
+    traceError("CAlmFiltRuleMgrBase::CheckRuleMax, Alarm number reach Max [%d,%d]", newAlarms,
+               heldAlarms);
+    return Result::TooManyNorthboundAlarmRules;
+  }
+  if (heldEvents + newEvents > m_maxRuleNum) {
+    traceError("CAlmFiltRuleMgrBase::CheckRuleMax, Event number reach Max [%d,%d]", newEvents,
+               heldEvents);
+    return Result::TooManyNorthboundEventRules;
+  }
+  return Result::Ok;
+}
+
+void CNBAlmFilterMgr::GetAlmEventNum(const QzFMAlarmShieldAttrList& rules, int32_t& alarms,
+                                     int32_t& events) {
+  for (const QzFMAlarmShieldAttr& rule : rules) {
+    const FilterParam* condition = findCondition(rule.Params, RuleKey::Category);
+    if (!condition) continue;
+    // Neither a valid condition nor a loaded one is without a value.
+    const int32_t category = leadingNumber(condition->Values.front());
+    if (category == RecordType::Alarm) ++alarms;
+    if (category == RecordType::Event) ++events;
+  }
+}
+
+}  // namespace Zovoru

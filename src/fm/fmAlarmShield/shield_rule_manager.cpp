@@ -1,0 +1,106 @@
+#include "fm/shield_rule_manager.h"
+
+#include "platform/base/trace.h"
+#include "platform/host/events.h"
+
+namespace Zovoru {
+namespace {
+
+constexpr const char* kOwnAlarmsReleasedEvent = "OMC_SHIELD_RULE_DEL";
+constexpr int32_t kOwnAlarmsReleasedKind = 1;
+
+void announceReleased(const NameValueList& ownAlarms) {
+  CCommonEventSender::instance()->sendNameValueEvents(
+      kNameValueSourceClass, kOwnAlarmsReleasedEvent, kOwnAlarmsReleasedKind, ownAlarms);
+}
+
+}  // namespace
+
+ACE_Thread_Mutex QzFMAlarmShieldManager::m_ShieldManagerMutex;
+Singleton<QzFMAlarmShieldManager> QzFMAlarmShieldManager::_instance{m_ShieldManagerMutex};
+
+QzFMAlarmShieldManager* QzFMAlarmShieldManager::instance() {
+  return _instance.get([](QzFMAlarmShieldManager& made) { made.initialize(); });
+}
+
+void QzFMAlarmShieldManager::destroy() {
+  const FunctionTrace scope("QzFMAlarmShieldManager::Destroy");
+  _instance.destroy();
+}
+
+QzFMAlarmShieldManager::QzFMAlarmShieldManager() {
+  const FunctionTrace scope("QzFMAlarmShieldManager::QzFMAlarmShieldManager");
+}
+
+int32_t QzFMAlarmShieldManager::initialize() {
+  constexpr const char* kOperation = "QzFMAlarmShieldManager::initialize";
+  const FunctionTrace scope(kOperation);
+  m_maxRuleNum = kMaxRules;
+  return loadRules(kOperation, /*northbound=*/false);
+}
+
+int32_t QzFMAlarmShieldManager::addAlarmShieldAttr(QzFMAlarmShieldAttrList& rules,
+                                                   const StringList& functionIds,
+                                                   uint32_t& failed) {
+  traceInfo("QzFMAlarmShieldManager::addAlarmShieldAttr:add begin.");
+  MutexGuard change(m_changeMutex);
+  NameValueList added;
+  const int32_t result = addAlmFiltRules(rules, functionIds, added, failed);
+  if (result == Result::Ok) notifyPreprocessor(Notice::ShieldRulesAdded, added);
+  return result;
+}
+
+int32_t QzFMAlarmShieldManager::delAlarmShieldAttr(const QzFMAlarmShieldAttrList& rules,
+                                                   const StringList& functionIds,
+                                                   uint32_t& failed) {
+  traceInfo("QzFMAlarmShieldManager::delAlarmShieldAttr:delete begin.");
+  MutexGuard change(m_changeMutex);
+  QzFMAlarmShieldAttrList deleted;
+  const int32_t result = delAlmFiltRules(rules, functionIds, deleted, failed);
+  if (deleted.empty()) return result;
+
+  NameValueList released;
+  {
+    Write_Lock_Guard guard(m_ShieldListMutex);
+    getOMCShieldAttr(deleted, released);
+    DelCondListFromMem(deleted);
+  }
+  announce(Notice::ShieldRulesDeleted, deleted);
+  announceReleased(released);
+  return result;
+}
+
+int32_t QzFMAlarmShieldManager::updataAlarmShieldAttr(QzFMAlarmShieldAttrList& rules,
+                                                      QzFMAlarmShieldAttrList& changed,
+                                                      const StringList& functionIds,
+                                                      uint32_t& failed) {
+  traceInfo("QzFMAlarmShieldManager::updataAlarmShieldAttr:update begin.");
+  MutexGuard change(m_changeMutex);
+  QzFMAlarmShieldAttrList updated;  // What the caller's list holds already is not stored.
+  const int32_t result = updateAlmFiltRules(rules, updated, functionIds, failed);
+  if (updated.empty()) return result;
+
+  NameValueList released;
+  {
+    Write_Lock_Guard guard(m_ShieldListMutex);
+    getOMCShieldAttr(updated, released);
+    replaceHeld(updated);
+  }
+  announce(Notice::ShieldRulesUpdated, updated);
+  announceReleased(released);
+  changed.splice(changed.end(), updated);
+  return result;
+}
+
+int32_t QzFMAlarmShieldManager::delMO(const std::string& fdn, int32_t& found, int32_t& processed) {
+  traceInfo("QzFMAlarmShieldManager::delMO NEFDN:%s", fdn);
+  MutexGuard change(m_changeMutex);
+  QzFMAlarmShieldAttrList deleted;
+  QzFMAlarmShieldAttrList updated;
+  const int32_t result = delMOForFiltRules(fdn, deleted, updated, found, processed);
+  announce(Notice::ShieldRulesUpdated, updated);
+  announce(Notice::ShieldRulesDeleted, deleted);
+  return result;
+}
+
+}  // namespace Zovoru
