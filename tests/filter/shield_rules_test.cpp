@@ -1,0 +1,228 @@
+#include <future>
+
+#include "tests/filter/rules.h"
+
+namespace Zovoru::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ShieldRules : public FilterRuleTest {};
+ON_BOTH_DATABASES(ShieldRules);
+
+TEST_P(ShieldRules, AddGivesIdsAndAnnouncesTheRulesWithoutTheirMemos) {
+  Rules rules{rule("LEVEL=1,2,1|MEMO=text|FDN=.1", 77), rule("EXTENDINFO=LIKE,a&cma-b")};
+  ASSERT_OK(shield().addAlarmShieldAttr(rules, {"first", "second", "spare"}, failed));
+  EXPECT_EQ(failed, 0U);
+  EXPECT_THAT(notices(), ElementsAre("25 [1 LEVEL=1,2|FDN=.1|] [2 EXTENDINFO=LIKE,a&cma-b|]"));
+
+  Rules held;
+  StringList owners;
+  EXPECT_OK(shield().queryAlarmShieldAttr(held, owners));
+  EXPECT_EQ(held, rules);
+  EXPECT_THAT(owners, ElementsAre("first", "second"));
+}
+
+TEST_P(ShieldRules, ARuleWithoutAnOwnerFailsTheQuery) {
+  Rules rules{rule("LEVEL=1"), rule("LEVEL=2")};
+  ASSERT_OK(shield().addAlarmShieldAttr(rules, {"first"}, failed));
+  Rules held;
+  StringList owners;
+  EXPECT_EQ(shield().queryAlarmShieldAttr(held, owners), Result::Fail);
+  EXPECT_EQ(held, rules);
+  EXPECT_THAT(owners, ElementsAre("first"));
+}
+
+TEST_P(ShieldRules, RefusedAddsStoreAndSendNothingButUseUpIds) {
+  Rules many;
+  for (int i = 1; i <= 199; ++i) many.push_back(rule("NETYPE=" + std::to_string(i)));
+  ASSERT_OK(add(many));
+  notices();
+  EXPECT_EQ(add({rule("LEVEL=1"), rule("LEVEL=9")}), Result::Fail);
+  EXPECT_EQ(add({rule("LEVEL=1"), rule("LEVEL=2")}), Result::TooManyShieldRules);
+  EXPECT_EQ(add({rule("NETYPE=5|ACTIVE=1|MEMO=other")}), Result::DuplicateRule);
+  EXPECT_OK(add({rule("LEVEL=1")}));
+  EXPECT_THAT(notices(), ElementsAre("25 [203 LEVEL=1|]"));
+  EXPECT_THAT(sql("select count(*) from tbl_alarm_shield_rule"), ElementsAre("200"));
+}
+
+TEST_P(ShieldRules, UpdateMovesTheRuleLastAndReleasesWhatItHidBefore) {
+  ASSERT_OK(add({rule("FDN=.|INFO=100000,5"), rule("LEVEL=2")}));
+  notices();
+  changed = {rule("LEVEL=5", 9)};
+  ASSERT_OK(update({rule("FDN=.|INFO=100000,6", 1)}, {"heir"}));
+  EXPECT_THAT(notices(),
+              ElementsAre("26 [1 FDN=.|INFO=100000,6|]", "OMC_SHIELD_RULE_DEL 1 [100000 5]"));
+  EXPECT_THAT(changed, ElementsAre(rule("LEVEL=5", 9), rule("FDN=.|INFO=100000,6", 1)));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("2 LEVEL=2|", "1 FDN=.|INFO=100000,6|"));
+
+  ASSERT_OK(update({rule("LEVEL=2|MEMO=same conditions", 2)}));
+  EXPECT_THAT(sql("select RuleID, FuncID from tbl_func_rule_relation order by 1"),
+              ElementsAre("1|heir", "2|owner"));
+}
+
+TEST_P(ShieldRules, AnIdGivenTwiceInAnUpdateIsHeldInItsLastForm) {
+  ASSERT_OK(add({rule("NE=.1")}));
+  ASSERT_OK(update({rule("ACTIVE=1|NE=.2", 1), rule("ACTIVE=1|NE=.3", 1)}));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("1 ACTIVE=1|NE=.3|"));
+  restart();
+  EXPECT_THAT(heldBy(shield()), ElementsAre("1 ACTIVE=1|NE=.3|"));
+}
+
+TEST_P(ShieldRules, RefusedUpdatesChangeAndSendNothing) {
+  ASSERT_OK(add({rule("LEVEL=1"), rule("LEVEL=2")}));
+  notices();
+  const std::vector<std::tuple<Rules, int32_t, uint32_t>> cases{
+      {{rule("LEVEL=3", 1), rule("LEVEL=9", 2)}, Result::Fail, kUntouched},
+      {{rule("LEVEL=3", 1), rule("LEVEL=4", 3)}, Result::Fail, 2},
+      {{rule("LEVEL=3", 1), rule("LEVEL=3", 2)}, Result::DuplicateRule, 2},
+      {{rule("LEVEL=2", 1)}, Result::DuplicateRule, 1},
+  };
+  for (const auto& [rules, result, count] : cases) {
+    failed = kUntouched;
+    EXPECT_EQ(update(rules), result);
+    EXPECT_EQ(failed, count);
+  }
+  EXPECT_THAT(notices(), IsEmpty());
+  EXPECT_THAT(heldBy(shield()), ElementsAre("1 LEVEL=1|", "2 LEVEL=2|"));
+}
+
+TEST_P(ShieldRules, DeleteGoesOnPastAFailureAndAnnouncesWhatWent) {
+  ASSERT_OK(
+      add({rule("NE=.0|INFO=100000,10"), rule("NE=.|INFO=100000,9,100000,10"), rule("NE=.3")}));
+  notices();
+  EXPECT_EQ(remove({{0}}), Result::Fail);
+  EXPECT_EQ(remove({{8}}), Result::NothingToDelete);
+  EXPECT_EQ(remove({{1}, {8}, rule("LEVEL=4", 2)}), Result::Partial);
+  EXPECT_EQ(failed, 1U);
+  EXPECT_THAT(notices(),
+              ElementsAre("27 [1 ] [2 LEVEL=4|]", "OMC_SHIELD_RULE_DEL 1 [100000 9] [100000 10]"));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("3 NE=.3|"));
+  EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), ElementsAre("3"));
+}
+
+TEST_P(ShieldRules, DeleteReleasesTheManagementSystemsOwnAlarms) {
+  const std::vector<std::pair<const char*, std::string>> cases{
+      {"NETYPE=7,100000", " [100000 *]"},
+      {"NETYPE=7,-1|ACTIVE=1", " [100000 *]"},
+      {"FDN=.1,.0.4", " [100000 *]"},
+      {"FDN=.|INFO=100000,5,7,9", " [100000 5]"},
+      {"FDN=.|INFO=7,9", ""},
+      {"FDN=.01|INFO=100000,5", ""},
+      {"FDN=.|ACTIVE=0", ""},
+  };
+  int32_t id = 0;
+  for (const auto& [text, released] : cases) {
+    ASSERT_OK(add({rule(text)}));
+    ASSERT_OK(remove({{++id}}));
+    EXPECT_EQ(notices().back(), "OMC_SHIELD_RULE_DEL 1" + released) << text;
+  }
+}
+
+TEST_P(ShieldRules, RemovingAnObjectShrinksOrDeletesTheRulesThatNameIt) {
+  ASSERT_OK(add({rule("NE=.1,.12|FDN=.1.5"), rule("FDN=.1.7"), rule("FDN=.|NETYPE=1")}));
+  notices();
+  for (const char* unnamed : {"", ".2", ".%", "._", ".1' or '1'='1"}) {
+    EXPECT_OK(shield().delMO(unnamed, found, processed));
+    EXPECT_EQ(std::pair(found, processed), std::pair(0, 0)) << unnamed;
+  }
+  ASSERT_OK(shield().delMO(".1", found, processed));
+  EXPECT_EQ(std::pair(found, processed), std::pair(2, 2));
+  EXPECT_THAT(notices(), ElementsAre("26 [1 ACTIVE=0|NE=.12|]", "27 [2 ]"));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("3 FDN=.|NETYPE=1|", "1 ACTIVE=0|NE=.12|"));
+
+  ASSERT_OK(shield().delMO(".12", found, processed));
+  EXPECT_THAT(notices(), ElementsAre("27 [1 ]"));
+  EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), ElementsAre("3"));
+}
+
+TEST_P(ShieldRules, LooksRulesUpById) {
+  ASSERT_OK(add({rule("NETYPE=-1"), rule("FDN=.1,.2|NE=.3")}));
+  EXPECT_TRUE(shield().isAllNeFilterRule(1) && shield().isSelectNEType(1));
+  for (const int32_t id : {2, 3}) {
+    EXPECT_FALSE(shield().isAllNeFilterRule(id) || shield().isSelectNEType(id));
+  }
+  StringList fdns{"kept"};
+  for (const int32_t id : {1, 2, 3}) shield().getSomeShieldAttr(id, fdns);
+  EXPECT_THAT(fdns, ElementsAre("kept", ".1", ".2"));
+
+  Rules rules{{3}, {2}, {4}};
+  StringList owners{"a", "b"};
+  Read_Lock_Guard guard(CAlmFiltRuleMgrBase::m_ShieldListMutex);
+  EXPECT_EQ(shield().assertShieldAttrExist(rules, owners), Result::Fail);
+  owners.emplace_back("c");
+  EXPECT_OK(shield().assertShieldAttrExist(rules, owners));
+  EXPECT_EQ(rules, Rules{{2}});
+  EXPECT_THAT(owners, ElementsAre("b"));
+}
+
+TEST_P(ShieldRules, LimitsTheFdnsAndAlarmsOfEachRule) {
+  const auto fits = [](size_t nes, size_t fdns, size_t infoValues) {
+    const QzFMAlarmShieldAttr sized{
+        0, {{"NE", StringList(nes)}, {"FDN", StringList(fdns)}, {"INFO", StringList(infoValues)}}};
+    return shield().CheckFndAndAlmName4WexNB({sized, sized});
+  };
+  EXPECT_TRUE(fits(125, 125, 501));
+  EXPECT_FALSE(fits(125, 126, 0));
+  EXPECT_FALSE(fits(0, 0, 502));
+}
+
+TEST_P(ShieldRules, TellsWhetherEverythingIsHiddenNow) {
+  host.clock.zone = {3600, 3600};  // Makes it Wednesday, 00:13.
+  const std::string all = "ACTIVE=1|NETYPE=-1|";
+  const std::vector<std::pair<std::string, bool>> cases{
+      {all + "LEVEL=1,2,3,4,5|TYPE=1,2,3,4,5,6|DELAYTIME=5", true},
+      {all + "STARTTIME=00000000,000000|ENDTIME=00000000,000000", true},
+      {all + "TimeCond=3;00:00-01:00", true},
+      {all + "TimeCond=2;", false},
+      {all + "ENDTIME=20990101,000000", false},
+      {all + "LEVEL=1,2,3,4", false},
+      {all + "TYPE=1,2,3,4,5", false},
+      {all + "INFO=-1,-1", false},
+      {all + "EXTENDINFO=LIKE,x", false},
+      {all + "SPECIALALARMSTATUS=1", false},
+      {"ACTIVE=0|NETYPE=-1", false},
+      {"ACTIVE=00|NETYPE=-1", false},
+      {"NETYPE=-1", false},
+      {"ACTIVE=1|NETYPE=7", false},
+  };
+  ASSERT_OK(add({rule("LEVEL=1"), rule("LEVEL=2")}));
+  for (const auto& [text, hidden] : cases) {
+    ASSERT_OK(update({rule(text, 2)}));
+    EXPECT_EQ(shield().isExistAllNeFilterCond(), hidden) << text;
+  }
+}
+
+// Runs an action inside the first notice.
+struct InterruptedSink : EventSink {
+  std::function<void()> action;
+
+  int32_t onNameValueEvent(const NameValueEvent& /*event*/) override {
+    if (action) std::exchange(action, {})();
+    return Result::Ok;
+  }
+};
+
+TEST_P(ShieldRules, AChangeWaitsForTheNoticesOfTheOneBeforeButAQueryDoesNot) {
+  ASSERT_OK(add({rule("LEVEL=1")}));
+  const auto sink = std::make_shared<InterruptedSink>();
+  HostServices services = host.services();
+  services.events = sink;
+  installHostServices(services);
+
+  std::future<int32_t> deletion;
+  sink->action = [&] {
+    deletion = std::async(std::launch::async, [] {
+      uint32_t notDeleted = 0;
+      return shield().delAlarmShieldAttr({{1}}, {}, notDeleted);
+    });
+    EXPECT_EQ(deletion.wait_for(100ms), std::future_status::timeout);
+    EXPECT_THAT(heldBy(shield()), ElementsAre("1 LEVEL=2|"));
+  };
+  EXPECT_OK(update({rule("LEVEL=2", 1)}));
+  EXPECT_OK(deletion.get());
+  EXPECT_THAT(heldBy(shield()), IsEmpty());
+}
+
+}  // namespace
+}  // namespace Zovoru::test

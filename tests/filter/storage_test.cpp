@@ -1,0 +1,186 @@
+#include "tests/filter/rules.h"
+
+namespace Zovoru::test {
+namespace {
+
+class StoredFilterRules : public FilterRuleTest {
+ protected:
+  Rules afterRestart() {
+    restart();
+    Rules held;
+    StringList owners;
+    EXPECT_OK(shield().queryAlarmShieldAttr(held, owners));
+    return held;
+  }
+
+  // Runs the change on two fresh rules again and again, with its first, second, ... statement
+  // failing. `check` gets the result and the number of rules that differ afterwards.
+  void failEachStatement(const std::function<int32_t()>& change,
+                         const std::function<void(int32_t, size_t)>& check) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE("statement " + std::to_string(nth));
+      const std::set<std::string> before = startWithTwoRules();
+      std::optional<FailingStatement> failing(std::in_place, nth);
+      const int32_t result = change();
+      if (!failing->happened()) break;
+      failing.reset();
+
+      const Texts held = heldBy(shield());
+      std::set<int32_t> differing;
+      for (const std::string& text : held) {
+        if (!before.contains(text)) differing.insert(leadingNumber(text));
+      }
+      for (const std::string& text : before) {
+        if (std::ranges::count(held, text) == 0) differing.insert(leadingNumber(text));
+      }
+      check(result, differing.size());
+      EXPECT_EQ(notices().empty(), differing.empty());
+      EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), SizeIs(held.size()));
+      restart();
+      EXPECT_THAT(heldBy(shield()), testing::UnorderedElementsAreArray(held));
+    }
+  }
+
+ private:
+  std::set<std::string> startWithTwoRules() {
+    for (const char* table :
+         {"tbl_alarm_shield_rule", "tbl_alarm_shield_id", "tbl_func_rule_relation"}) {
+      sql(std::string("delete from ") + table);
+    }
+    restart();
+    EXPECT_OK(add({rule("ACTIVE=1|NE=.1"), rule("ACTIVE=1|NE=.1,.2")}));
+    notices();
+    const Texts held = heldBy(shield());
+    return {held.begin(), held.end()};
+  }
+};
+ON_BOTH_DATABASES(StoredFilterRules);
+
+TEST_P(StoredFilterRules, ReadBackWithAwkwardValues) {
+  const std::string awkward = "it's \"50%\" a|b,c;d &amp- =? :x \\ 告警";
+  const QzFMAlarmShieldAttr full{1,
+                                 {{"ACTIVE", {"1"}},
+                                  {"MEMO", {awkward}},
+                                  {"EXTENDINFO", {"LIKE", awkward, "|"}},
+                                  {"TimeCond", {"1,2;08:00-09:00"}},
+                                  {"SPECIALALARMSTATUS", {""}},
+                                  {"NE", {".9", ".1", ".9"}},
+                                  {"FDN", {"." + awkward}},
+                                  {"NETYPE", {"7"}}}};
+  const auto onlySources = rule("ACTIVE=0|MEMO=|FDN=.,.1", 2);
+  ASSERT_OK(add({full, onlySources}));
+  EXPECT_THAT(afterRestart(), ElementsAre(full, onlySources));
+
+  ASSERT_OK(shield().delMO("." + awkward, found, processed));
+  EXPECT_EQ(processed, 1);
+}
+
+TEST_P(StoredFilterRules, ReadBackInTheirStoredForm) {
+  ASSERT_OK(add({rule("TYPE=3|LEVEL=1,2|OTHER=a&cma-b")}));
+  const auto stored = rule("ACTIVE=0|MEMO=|TYPE=3|LEVEL=1,2|OTHER=a&amp-cma-b|NETYPE=-1", 1);
+  EXPECT_THAT(afterRestart(), ElementsAre(stored));
+  EXPECT_THAT(afterRestart(), ElementsAre(stored));
+  EXPECT_THAT(sql("select ID, NESource from tbl_alarm_shield_id"), ElementsAre("1|NETYPE=-1"));
+}
+
+TEST_P(StoredFilterRules, CutAMemoInsideNoCharacterOrEscape) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {std::string(301, 'a'), std::string(300, 'a')},
+      {"é" + std::string(298, 'a') + "告警", "é" + std::string(298, 'a') + "告"},
+      {std::string(295, 'a') + "|b", std::string(295, 'a') + "|"},
+      {std::string(296, 'a') + "|b", std::string(296, 'a')},
+  };
+  ASSERT_OK(add({rule("LEVEL=1")}));
+  for (const auto& [given, kept] : cases) {
+    ASSERT_OK(update({{1, {{"MEMO", {given}}}}}));
+    EXPECT_THAT(afterRestart().front().Params, Contains(FilterParam{"MEMO", {kept}}));
+  }
+}
+
+TEST_P(StoredFilterRules, KeepTheOrderOfTheirNESourcesWhereverTheRowsLie) {
+  ASSERT_OK(add({rule("ACTIVE=1|FDN=.,.1")}));
+  sql("update tbl_alarm_shield_id set ID = 1 where NESource = 'FDN=.'");
+  restart();
+  EXPECT_THAT(heldBy(shield()), ElementsAre("1 ACTIVE=1|FDN=.,.1|"));
+}
+
+TEST_P(StoredFilterRules, DebrisNeverBecomesPartOfARule) {
+  sql("insert into tbl_alarm_shield_rule values (5, 1, 'damaged|', '')");
+  sql("insert into tbl_alarm_shield_id values (6, 'NE=.stray')");
+  sql("insert into tbl_func_rule_relation values ('alm_shield', 7, 'stray')");
+  sql("insert into t_shield_id_tmp values (8, 'NE=.crashed')");
+  ASSERT_OK(add({rule("ACTIVE=1|NE=.1")}));
+  EXPECT_THAT(host.traces.take(), ElementsAre(HasSubstr("Filterinfo is invalid.RuleID=5")));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("8 ACTIVE=1|NE=.1|"));
+  EXPECT_THAT(sql("select ID, NESource from tbl_alarm_shield_id"), ElementsAre("8|NE=.1"));
+  EXPECT_THAT(sql("select ID from t_shield_id_tmp"), IsEmpty());
+}
+
+TEST_P(StoredFilterRules, AFailedLoadHoldsOnlyWholeRulesAndRefusesChanges) {
+  ASSERT_OK(add({rule("ACTIVE=1|NE=.1"), rule("ACTIVE=1|NE=.2")}));
+  restart();
+  {
+    const FailingStatement secondRule("select NESource", 2);
+    EXPECT_THAT(heldBy(shield()), ElementsAre("1 ACTIVE=1|NE=.1|"));
+  }
+  EXPECT_EQ(add({rule("NE=.2")}), Result::Fail);
+  EXPECT_EQ(update({rule("NE=.2", 1)}), Result::Fail);
+  EXPECT_EQ(remove({{2}}), Result::Fail);
+  EXPECT_EQ(shield().delMO(".2", found, processed), Result::Fail);
+
+  QzFMAlarmShieldManager::destroy();
+  EXPECT_EQ(add({rule("NE=.2")}), Result::DuplicateRule);
+}
+
+TEST_P(StoredFilterRules, AnOutageRefusesChangesAndReusesNoId) {
+  ASSERT_OK(add({rule("ACTIVE=1|NE=.1")}));
+  restart();
+  shield();
+  {
+    const DatabaseOutage outage;
+    EXPECT_EQ(add({rule("NE=.2")}), Result::NoConnection);
+    EXPECT_EQ(update({rule("NE=.2", 1)}), Result::NoConnection);
+    EXPECT_EQ(remove({{1}}), Result::NoConnection);
+    EXPECT_EQ(shield().delMO(".1", found, processed), Result::NoConnection);
+  }
+  ASSERT_OK(add({rule("NE=.2")}));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("1 ACTIVE=1|NE=.1|", "2 NE=.2|"));
+}
+
+TEST_P(StoredFilterRules, OneFailedRowFailsEveryRuleOfAnAdd) {
+  const FailingStatement secondRule("insert into tbl_alarm_shield_rule", 2);
+  EXPECT_EQ(add({rule("LEVEL=1"), rule("LEVEL=2"), rule("LEVEL=3")}), Result::WriteFailed);
+  EXPECT_EQ(failed, 3U);
+}
+
+TEST_P(StoredFilterRules, AnAddIsAllOrNothing) {
+  failEachStatement(
+      [&] {
+        return add({rule("ACTIVE=1|NE=.3"), rule("ACTIVE=1|NE=.4")});
+      },
+      [](int32_t result, size_t added) {
+        EXPECT_EQ(added, result == Result::Ok ? 2U : 0U) << result;
+      });
+}
+
+TEST_P(StoredFilterRules, RemovingAnObjectIsAllOrNothing) {
+  failEachStatement([&] { return shield().delMO(".1", found, processed); },
+                    [&](int32_t result, size_t differing) {
+                      EXPECT_EQ(result, Result::Fail);
+                      EXPECT_EQ(differing, 0U);
+                      EXPECT_EQ(processed, 0);
+                    });
+}
+
+TEST_P(StoredFilterRules, UpdatesAndDeletesChangeEachRuleWholeOrNotAtAll) {
+  const auto resultSaysHowMany = [](int32_t result, size_t differing) {
+    EXPECT_EQ(result == Result::Ok, differing == 2) << result;
+    EXPECT_TRUE(result != Result::Partial || differing == 1);
+  };
+  const Rules rewritten{rule("ACTIVE=0|NE=.3", 1), rule("ACTIVE=0|NE=.4", 2)};
+  failEachStatement([&] { return update(rewritten, {"a", "b"}); }, resultSaysHowMany);
+  failEachStatement([&] { return remove({{1}, {2}}); }, resultSaysHowMany);
+}
+
+}  // namespace
+}  // namespace Zovoru::test
