@@ -57,6 +57,30 @@ create table if not exists t_shield_id_tmp (
 
 -- Redefinition rules, alarm names and the ADMC set -----------------------------------------------
 
+create table if not exists tbl_alarm_redefine (
+  RuleID integer primary key,
+  RuleType integer not null,
+  NewLevel integer not null,
+  OldLevel integer not null,
+  NewType integer not null,
+  OldType integer not null,
+  IsAllNetwork integer not null,
+  Active integer not null,
+  NEType integer not null,
+  AlarmID integer not null,
+  NewName {text} not null,
+  OldName {text} not null,
+  Remarks {text} not null,
+  TimeCondFirst {text} not null,
+  TimeCondSecond {text} not null
+) {options};
+
+create table if not exists tbl_alarm_redefine_ne (
+  RuleID integer not null,
+  FDN {text} not null,
+  primary key (RuleID, FDN)
+) {options};
+
 create table if not exists tbl_alarm_name (
   NEType integer not null,
   AlarmID integer not null,
@@ -70,6 +94,12 @@ create table if not exists tbl_alarm_renaming (
   NEType integer not null,
   AlarmID integer not null,
   Name {text} not null,
+  primary key (NEType, AlarmID)
+) {options};
+
+create table if not exists tbl_admc_config (
+  NEType integer not null,
+  AlarmID integer not null,
   primary key (NEType, AlarmID)
 ) {options};
 

@@ -129,6 +129,17 @@ int32_t CAlarmExpOperator::updateExpListToBuffer(const AlmExpList& entries, AlmE
   return Result::Ok;
 }
 
+int32_t CAlarmExpOperator::mergeRedefinedName(const RedefineAttrList& rules) {
+  std::map<AlarmInfo_t, std::string> newNames;
+  for (const CAlarmRedefineAttr& rule : rules) {
+    if (rule.renames()) newNames[rule.m_AlarmInfo] = rule.m_NewName;
+  }
+  AlmExpList entries;
+  for (const auto& [kind, name] : newNames) entries.push_back({kind, name});
+  AlmExpList held;
+  return updateExpListToBuffer(entries, held);
+}
+
 int32_t CAlarmExpOperator::batchSendExpEvent(int32_t changeCode, const AlmExpList& entries) const {
   return callHost("CAlarmExpOperator::batchSendExpEvent", Result::Fail,
                   [&](auto& host) { return host.events->onAlarmNameEvent(changeCode, entries); });

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "platform/alarm/alarm_info.h"
+#include "platform/alarm/redefine_attr.h"
 #include "platform/base/export.h"
 #include "platform/base/singleton.h"
 #include "platform/base/text.h"
@@ -56,6 +56,9 @@ class ZOVORU_PLATFORM_API CAlarmExpOperator {
   // When a kind's entries come several times, the last time counts. `held` gets the entries of the
   // kinds that have base names, or none after a failure.
   [[nodiscard]] int32_t updateExpListToBuffer(const AlmExpList& entries, AlmExpList& held);
+
+  // Puts the new names of the active rules in force, without events. A kind's last rule counts.
+  [[nodiscard]] int32_t mergeRedefinedName(const RedefineAttrList& rules);
 
   int32_t batchSendExpEvent(int32_t changeCode, const AlmExpList& entries) const;
 
