@@ -1,0 +1,196 @@
+// How the redefinition manager changes rules and tells the pre-processor.
+#include <utility>
+
+#include "fm/redefine_rules.h"
+#include "platform/base/trace.h"
+#include "platform/host/events.h"
+#include "redefine_failures.h"
+
+namespace Zovoru {
+namespace {
+
+bool eachHasAnOwner(const RedefineAttrList& rules, const StringList& funcIds) {
+  if (funcIds.size() >= rules.size()) return true;
+  traceError("CAlarmRedefineMgr, %d function ids for %d rules", funcIds.size(), rules.size());
+  return false;
+}
+
+OwnedRedefineAttrList withOwners(const RedefineAttrList& rules, const StringList& funcIds) {
+  OwnedRedefineAttrList owned;
+  auto funcId = funcIds.begin();
+  for (const CAlarmRedefineAttr& rule : rules) owned.push_back({rule, *funcId++});
+  return owned;
+}
+
+RedefineAttrList withoutOwners(const OwnedRedefineAttrList& owned) {
+  RedefineAttrList rules;
+  for (const OwnedRedefineAttr& each : owned) rules.push_back(each.Rule);
+  return rules;
+}
+
+void appendApart(const OwnedRedefineAttrList& owned, RedefineAttrList& rules, StringList& funcIds) {
+  for (const auto& [rule, funcId] : owned) {
+    rules.push_back(rule);
+    funcIds.push_back(funcId);
+  }
+}
+
+RedefineAttrList storedFormsOf(const RedefineAttrList& rules, const RedefineAttrsById& stored) {
+  RedefineAttrList forms;
+  for (const CAlarmRedefineAttr& rule : rules) forms.push_back(stored.at(rule.m_RuleID));
+  return forms;
+}
+
+// The stored forms of the rules that have left the kind which they renamed.
+RedefineAttrList abandonedRenamings(const OwnedRedefineAttrList& rewritten,
+                                    const RedefineAttrsById& stored) {
+  RedefineAttrList abandoned;
+  for (const auto& [rule, funcId] : rewritten) {
+    const CAlarmRedefineAttr& old = stored.at(rule.m_RuleID);
+    if (old.renames() && old.m_AlarmInfo != rule.m_AlarmInfo) abandoned.push_back(old);
+  }
+  return abandoned;
+}
+
+}  // namespace
+
+int32_t CAlarmRedefineMgr::addAlarmRedefineAttrs(
+    const ClientOPInfo_t& /*client*/, const RedefineAttrList& rules, const StringList& funcIds,
+    FailedKinds& failedKinds, std::list<int32_t>& conflictingIds, RedefineAttrList& added,
+    StringList& addedFuncIds, FailedRedefineAttrs& failedRules) {
+  const FunctionTrace scope("CAlarmRedefineMgr::addAlarmRedefineAttrs");
+  if (rules.empty()) return Result::Ok;
+  if (!eachHasAnOwner(rules, funcIds)) return Result::Fail;
+  const Failures failures{failedKinds, failedRules};
+  Write_Lock_Guard guard(m_lock);
+  if (const int32_t room = checkRoomFor(rules.size()); room != Result::Ok) {
+    mergeFailures(failedRules, {{room, rules}});
+    return room;
+  }
+  OwnedRedefineAttrList work = withOwners(rules, funcIds);
+  dropConflicting(kAdd, work, conflictingIds, failures);
+  if (work.empty()) return batchResult(failedKinds, rules.size());
+
+  for (OwnedRedefineAttr& owned : work) owned.Rule.m_RuleID = ++m_highestId;
+  const RedefineAttrList attempted = withoutOwners(work);
+  const RedefineAttrList refused = m_table.addAlarmRedefineAttr(work);
+  failures.recordToFailMap(refused, Result::InsertFailed);
+  appendApart(work, added, addedFuncIds);
+  sendListToFMPre(Notice::RedefineRulesInForce, attempted);
+  sendListToFMPre(Notice::RedefineRulesWithdrawn, refused);
+
+  const int32_t result = batchResult(failedKinds, rules.size());
+  if (result != Result::Fail) rebuildNames(kAdd, attempted, failedKinds, {});
+  return result;
+}
+
+int32_t CAlarmRedefineMgr::modifyAlarmRedefineAttrs(
+    const ClientOPInfo_t& client, const RedefineAttrList& rules, const StringList& funcIds,
+    uint32_t ruleCount, FailedKinds& failedKinds, std::list<int32_t>& conflictingIds,
+    const RedefineAttrList& oldRules, RedefineAttrList& rewritten, StringList& rewrittenFuncIds,
+    FailedRedefineAttrs& failedRules) {
+  const FunctionTrace scope("CAlarmRedefineMgr::modifyAlarmRedefineAttrs");
+  if (rules.empty()) return Result::Ok;
+  if (!eachHasAnOwner(rules, funcIds)) return Result::Fail;
+  const Failures failures{failedKinds, failedRules};
+  Write_Lock_Guard guard(m_lock);
+  RedefineAttrsById stored;
+  if (!readStoredForms(rules, stored, failures)) return Result::Fail;
+  if (checkSuperUserGroup(client, rules, stored, failedKinds) != Result::Ok) {
+    traceInfo("modifyAlarmRedefineAttrs  checkGroup NO right.");
+    return Result::Fail;
+  }
+  OwnedRedefineAttrList work = withOwners(rules, funcIds);
+  dropConflicting(kModify, work, conflictingIds, failures);
+  dropMissing(work, stored, failures);
+  if (work.empty()) return batchResult(failedKinds, ruleCount);
+
+  rewrite(work, stored, failures);
+  appendApart(work, rewritten, rewrittenFuncIds);
+
+  const int32_t result = batchResult(failedKinds, ruleCount);
+  if (result == Result::Fail) return result;
+  if (const RedefineAttrList abandoned = abandonedRenamings(work, stored); !abandoned.empty()) {
+    rebuildNames(kDelete, abandoned, {}, {});
+  }
+  rebuildNames(kModify, withoutOwners(work), failedKinds, oldRules);
+  return result;
+}
+
+int32_t CAlarmRedefineMgr::delAlarmRedefineAttrs(const ClientOPInfo_t& client,
+                                                 const RedefineAttrList& rules,
+                                                 const StringList& /*funcIds*/,
+                                                 FailedKinds& failedKinds, uint32_t ruleCount,
+                                                 const RedefineAttrList& oldRules,
+                                                 FailedRedefineAttrs& failedRules) {
+  const FunctionTrace scope("CAlarmRedefineMgr::delAlarmRedefineAttrs");
+  if (rules.empty()) return Result::Ok;
+  const Failures failures{failedKinds, failedRules};
+  Write_Lock_Guard guard(m_lock);
+  RedefineAttrsById stored;
+  if (!readStoredForms(rules, stored, failures)) return Result::Fail;
+  if (checkSuperUserGroup(client, rules, stored, failedKinds) != Result::Ok) {
+    traceInfo("CAlarmRedefineMgr::delAlarmRedefineAttrs: checkGroup NO right.");
+    return Result::Fail;
+  }
+  RedefineAttrList work = rules;
+  for (const auto& [code, failed] : m_table.delAlarmRedefineAttr(work)) {
+    failures.recordToFailMap(failed, code);
+  }
+  // Only the id of the client's copy is known to be right.
+  const RedefineAttrList deleted = storedFormsOf(work, stored);
+  sendListToFMPre(Notice::RedefineRulesWithdrawn, deleted);
+
+  const int32_t result = batchResult(failedKinds, ruleCount);
+  if (result != Result::Fail) rebuildNames(kDelete, deleted, failedKinds, oldRules);
+  return result;
+}
+
+int32_t CAlarmRedefineMgr::delMO(const std::string& fdn) {
+  const FunctionTrace scope("CAlarmRedefineMgr::delMO");
+  Write_Lock_Guard guard(m_lock);
+  if (m_table.delByNE(fdn) != Result::Ok) return Result::Fail;
+  sendStringToFMPre(Notice::RedefineNERemoved, fdn);
+  return Result::Ok;
+}
+
+void CAlarmRedefineMgr::rewrite(OwnedRedefineAttrList& rules, RedefineAttrsById stored,
+                                const Failures& failures) {
+  const RedefineAttrList attempted = withoutOwners(rules);
+  const RedefineAttrList refused = m_table.modifyAlarmRedefineAttr(rules);
+  failures.recordToFailMap(refused, Result::UpdateFailed);
+  // A request may name a rule twice, and have only one of its forms refused.
+  for (const auto& [rule, funcId] : rules) stored[rule.m_RuleID] = rule;
+
+  sendListToFMPre(Notice::RedefineRulesWithdrawn, attempted);
+  sendListToFMPre(Notice::RedefineRulesInForce, attempted);
+  sendListToFMPre(Notice::RedefineRulesWithdrawn, refused);
+  sendListToFMPre(Notice::RedefineRulesInForce, storedFormsOf(refused, stored));
+}
+
+void CAlarmRedefineMgr::dropConflicting(int32_t operation, OwnedRedefineAttrList& rules,
+                                        std::list<int32_t>& conflictingIds,
+                                        const Failures& failures) {
+  RedefineAttrList conflicting;
+  const int32_t checked =
+      m_table.checkConflict(operation == kModify, rules, conflicting, conflictingIds);
+  if (checked != Result::Ok) {
+    failures.recordToFailMap(withoutOwners(std::exchange(rules, {})), checked);
+  }
+  failures.recordToFailMap(conflicting, Result::RuleConflict);
+}
+
+int32_t CAlarmRedefineMgr::sendListToFMPre(int32_t notice, const RedefineAttrList& rules) {
+  const FunctionTrace scope("CAlarmRedefineMgr::sendListToFMPre");
+  if (rules.empty()) return Result::Ok;
+  NameValueList pairs;
+  for (const CAlarmRedefineAttr& rule : rules) pairs.push_back(transRedefineAttr2Str(rule));
+  return notifyPreprocessor(notice, pairs);
+}
+
+int32_t CAlarmRedefineMgr::sendStringToFMPre(int32_t notice, const std::string& text) {
+  const FunctionTrace scope("CAlarmRedefineMgr::sendStringToFMPre");
+  return notifyPreprocessor(notice, {{.Value = text}});
+}
+
+}  // namespace Zovoru
