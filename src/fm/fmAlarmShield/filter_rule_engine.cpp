@@ -49,7 +49,11 @@ int32_t CAlmFiltRuleMgrBase::queryAlarmShieldAttr(QzFMAlarmShieldAttrList& rules
 int32_t CAlmFiltRuleMgrBase::queryAlarmShieldNameValue(NameValueList& nameValues) const {
   const FunctionTrace scope("CAlmFiltRuleMgrBase::queryAlarmShieldNameValue");
   Read_Lock_Guard guard(m_ShieldListMutex);
-  return ShieldList2NameValue(m_ShieldList, nameValues);
+  ShieldList2NameValue(m_ShieldList, nameValues);
+  if (m_alarmShieldDB) return Result::Ok;
+  traceError("CAlmFiltRuleMgrBase::queryAlarmShieldNameValue, ValueList result = [%d]",
+             Result::Fail);
+  return Result::Fail;
 }
 
 int32_t CAlmFiltRuleMgrBase::ShieldList2NameValue(const QzFMAlarmShieldAttrList& rules,
