@@ -1,5 +1,6 @@
 #include "platform/host/events.h"
 
+#include "platform/host/channel_event.h"
 #include "platform/host/services.h"
 
 namespace Zovoru {
@@ -14,8 +15,8 @@ int32_t EventSink::onAlarmNameEvent(int32_t changeCode, const std::list<AlmExp_t
   return Result::Ok;
 }
 
-int32_t EventSink::onChannelEvent(const Rodora::EventBase& /*event*/) {
-  traceInfo("EventSink, channel event");
+int32_t EventSink::onChannelEvent(const Rodora::EventBase& event) {
+  traceInfo("EventSink, channel event %s", event.eventBody()->EventType);
   return Result::Ok;
 }
 
@@ -46,6 +47,11 @@ int32_t CCommonEventSender::sendNameValueEvents(const std::string& sourceClass,
   return callHost("CCommonEventSender::sendNameValueEvents", Result::Fail, [&](auto& host) {
     return host.events->onNameValueEvent({sourceClass, name, kind, values});
   });
+}
+
+int32_t CCommonEventSender::sendEMEvent(const Rodora::EventSupplierProxy& supplier,
+                                        const Rodora::EventBase& event, const char* caller) const {
+  return supplier.push(event, caller);
 }
 
 const CFMMessageSendTool* CFMMessageSendTool::instance() {

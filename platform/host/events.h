@@ -13,7 +13,8 @@
 
 namespace Rodora {
 class EventBase;
-}
+class EventSupplierProxy;
+}  // namespace Rodora
 
 namespace Zovoru {
 
@@ -70,6 +71,8 @@ class ZOVORU_PLATFORM_API CCommonEventSender {
 
   int32_t sendNameValueEvents(const std::string& sourceClass, const std::string& name, int32_t kind,
                               const NameValueList& values) const;
+  int32_t sendEMEvent(const Rodora::EventSupplierProxy& supplier, const Rodora::EventBase& event,
+                      const char* caller) const;
 };
 
 // Sends one of the kinds of Notice to the alarm pre-processor.
