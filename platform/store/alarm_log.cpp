@@ -8,6 +8,7 @@
 
 #include "platform/base/settings.h"
 #include "platform/base/trace.h"
+#include "platform/host/object_rights.h"
 #include "platform/sql/table_names.h"
 
 namespace Zovoru {
@@ -87,6 +88,23 @@ int32_t CAlarmLogMgr::queryHisAlmToFile(const ClientOPInfo_t& client, const Sort
   std::filesystem::remove(unfinished, error);
   written = 0;
   return result == Result::Ok ? Result::Fail : result;
+}
+
+void CAlarmLogMgr::filterAlarmMapByMORight(AlmRecordMap& records, const StringList& operations,
+                                           const SecurityToken& token, FailedIds& failures) const {
+  std::map<std::string, CsnList> csnsByObject;
+  for (const auto& [csn, record] : records) csnsByObject[record.FDN].push_back(csn);
+  const CMOAuditBase& audit = *CMOAuditMgr::instance()->getMoAudit();
+  for (const auto& [fdn, csns] : csnsByObject) {
+    const auto granted = [&](const std::string& operation) {
+      return audit.hasOperationRight(fdn, operation, token);
+    };
+    if (std::ranges::any_of(operations, granted)) continue;
+    for (const int32_t csn : csns) {
+      addFailedId(failures, csn, Result::NoRight);
+      records.erase(csn);
+    }
+  }
 }
 
 int32_t CAlarmLogMgr::writeCsv(const std::deque<int32_t>& csns, const std::string& path,

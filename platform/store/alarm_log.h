@@ -40,6 +40,11 @@ class ZOVORU_PLATFORM_API CAlarmLogMgr : public CAlarmOperatorBase {
                                           int32_t& written, const TargetConditionCode& condition,
                                           int32_t limit) const;
 
+  // Removes the records, of any store, on whose object the token's user may run none of the
+  // operations, and files them under NoRight.
+  void filterAlarmMapByMORight(AlmRecordMap& records, const StringList& operations,
+                               const SecurityToken& token, FailedIds& failures) const;
+
  private:
   friend class Singleton<CAlarmLogMgr>;
   CAlarmLogMgr();
