@@ -165,6 +165,43 @@ create index if not exists {store}_occurred on {store} (OccurUtc);
 
 -- Knowledge and groups ---------------------------------------------------------------------------
 
+create table if not exists tbl_alm_info (
+  NEType integer not null,
+  AlarmID integer not null,
+  Knowlg {clob} not null,
+  primary key (NEType, AlarmID)
+) {options};
+
+create table if not exists tbl_name_group (
+  GroupID integer primary key,
+  Owner integer not null,
+  Name {text} not null,
+  Remark {text} not null,
+  GroupType integer not null
+) {options};
+
+create table if not exists tbl_name_group_member (
+  GroupID integer not null,
+  Place integer not null,
+  NEType integer not null,
+  AlarmID integer not null,
+  primary key (GroupID, Place)
+) {options};
+
+create table if not exists tbl_object_group (
+  GroupID integer primary key,
+  Owner integer not null,
+  Name {text} not null,
+  Remark {text} not null
+) {options};
+
+create table if not exists tbl_object_group_member (
+  GroupID integer not null,
+  Place integer not null,
+  FDNId integer not null,
+  primary key (GroupID, Place)
+) {options};
+
 -- User templates ---------------------------------------------------------------------------------
 
 create table if not exists tbl_user_template (
