@@ -13,10 +13,16 @@ namespace AlarmAttribute {
 inline constexpr const char* ShortComment = "shortComment";
 inline constexpr const char* CommentOperator = "CommentOperator";
 inline constexpr const char* CommentUtc = "CommentUtc";
-// Also takes one of the four expressions that set or clear bit 0, and nothing else:
-// " para8 | 1 ", " (para8 + 1) - bitand(para8, 1) ", " para8 & -2 " and " bitand(para8, -2) ".
-inline constexpr const char* FlagWord = "para8";
+inline constexpr const char* FlagWord = "para8";  // Also takes a FlagExpression.
 }  // namespace AlarmAttribute
+
+// The only SQL that a request can carry. Each sets or clears bit 0 and keeps the other bits.
+namespace FlagExpression {
+inline constexpr const char* Set = " para8 | 1 ";
+inline constexpr const char* Clear = " para8 & -2 ";
+inline constexpr const char* OracleSet = " (para8 + 1) - bitand(para8, 1) ";
+inline constexpr const char* OracleClear = " bitand(para8, -2) ";
+}  // namespace FlagExpression
 
 struct AlarmAttribute_t {
   CsnList Csns{};

@@ -30,10 +30,10 @@ bool CommentChange::take(const FMNameValue_t& attribute) {
 
 std::optional<CommentChange::FlagChange> CommentChange::parseFlag(const std::string& value) {
   static constexpr auto kExpressions = std::to_array<FlagChange>({
-      {~0, 1, " para8 | 1 "},
-      {~0, 1, " (para8 + 1) - bitand(para8, 1) "},
-      {~1, 0, " para8 & -2 "},
-      {~1, 0, " bitand(para8, -2) "},
+      {~0, 1, FlagExpression::Set},
+      {~0, 1, FlagExpression::OracleSet},
+      {~1, 0, FlagExpression::Clear},
+      {~1, 0, FlagExpression::OracleClear},
   });
   if (const auto word = parseNumber(value)) return FlagChange{0, *word};
   for (const FlagChange& known : kExpressions) {
