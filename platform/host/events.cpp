@@ -2,8 +2,20 @@
 
 #include "platform/host/channel_event.h"
 #include "platform/host/services.h"
+#include "platform/host/shield_check.h"
 
 namespace Zovoru {
+namespace {
+
+void tellShieldCheck(int32_t kind, const NameValueList& rules) {
+  if (kind == Notice::ShieldRulesAdded || kind == Notice::ShieldRulesUpdated) {
+    FMAlmShieldApiImpl::instance()->putRules(rules);
+  } else if (kind == Notice::ShieldRulesDeleted) {
+    FMAlmShieldApiImpl::instance()->removeRules(rules);
+  }
+}
+
+}  // namespace
 
 int32_t EventSink::onNameValueEvent(const NameValueEvent& event) {
   traceInfo("EventSink, %s of kind %d with %d values", event.Name, event.Kind, event.Values.size());
@@ -44,6 +56,7 @@ const CCommonEventSender* CCommonEventSender::instance() {
 int32_t CCommonEventSender::sendNameValueEvents(const std::string& sourceClass,
                                                 const std::string& name, int32_t kind,
                                                 const NameValueList& values) const {
+  if (name == kEventForPreprocess) tellShieldCheck(kind, values);
   return callHost("CCommonEventSender::sendNameValueEvents", Result::Fail, [&](auto& host) {
     return host.events->onNameValueEvent({sourceClass, name, kind, values});
   });

@@ -1,8 +1,21 @@
 #include "platform/host/extensions.h"
 
+#include "platform/base/result.h"
 #include "platform/host/services.h"
 
 namespace Zovoru {
+
+int32_t transNeErrCode(int32_t answer) {
+  switch (answer) {
+    case DeviceAnswer::Done:
+    case DeviceAnswer::WillSynchroniseLater:
+      return Result::Ok;
+    case DeviceAnswer::AlreadySynchronising:
+      return Result::NEAlreadySynchronising;
+    default:
+      return Result::Fail;
+  }
+}
 
 void ExtensionRegistry::add(const std::string& name,
                             std::shared_ptr<DEVBusinessExtension> extension) {

@@ -30,6 +30,16 @@ inline constexpr int32_t WillSynchroniseLater = 6;
 inline constexpr int32_t AlreadySynchronising = 7;
 }  // namespace DeviceAnswer
 
+// The result code of a synchronisation that ends with this answer.
+[[nodiscard]] ZOVORU_PLATFORM_API int32_t transNeErrCode(int32_t answer);
+
+// Why getNeActiveAlarm is asked. A host that synchronises a list may pass numbers of its own.
+namespace SynMode {
+inline constexpr int32_t Timed = 0;
+inline constexpr int32_t StartUp = 1;
+inline constexpr int32_t ClientCheck = 3;
+}  // namespace SynMode
+
 class ZOVORU_PLATFORM_API DEVBusinessExtension {
  public:
   virtual ~DEVBusinessExtension() = default;

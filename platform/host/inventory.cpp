@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/alarm/fdn.h"
 #include "platform/base/result.h"
 #include "platform/host/services.h"
 
@@ -39,6 +40,39 @@ int32_t ProductCustomizeModuleManager::oid2Fdn(const std::string& oid, std::stri
 
 int32_t ProductCustomizeModuleManager::fdn2Oid(const std::string& fdn, std::string& oid) const {
   return translate(&NEInventory::oidOf, fdn, oid);
+}
+
+int32_t ProductCustomizeModuleManager::fdn2Oid(const StringList& fdns, StringList& oids) const {
+  StringList mapped;
+  for (const std::string& fdn : fdns) {
+    if (fdn2Oid(fdn, mapped.emplace_back()) != Result::Ok) return Result::Fail;
+  }
+  oids = std::move(mapped);
+  return Result::Ok;
+}
+
+int32_t QzUxIrpPluginplat::getAllNEObject(std::string_view selection, StringList& fdns) {
+  auto all = callHost("QzUxIrpPluginplat::getAllNEObject", std::optional<StringList>(),
+                      [](auto& host) { return host.inventory->allNEs(); });
+  if (!all) {
+    traceError("QzUxIrpPluginplat::getAllNEObject, the inventory cannot list the NEs");
+    return Result::Fail;
+  }
+  fdns = std::move(*all);
+  if (selection == kWithManagementSystem) fdns.push_front(CFDNSplitter::instance()->getRootFdn());
+  return Result::Ok;
+}
+
+int32_t GetZoneInfoByNe(const std::string& fdn) {
+  if (fdn == CFDNSplitter::instance()->getRootFdn()) return Result::Ok;
+  const bool gone =
+      callHost("GetZoneInfoByNe", false, [&](auto& host) { return host.inventory->isGone(fdn); });
+  return gone ? kNEInNoZone : Result::Ok;
+}
+
+bool CNEType::isFromTrapProbe(const std::string& fdn) {
+  return callHost("CNEType::isFromTrapProbe", false,
+                  [&](auto& host) { return host.inventory->isFromTrapProbe(fdn); });
 }
 
 }  // namespace Zovoru

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/base/export.h"
 #include "platform/base/text.h"
@@ -40,6 +41,27 @@ class ZOVORU_PLATFORM_API ProductCustomizeModuleManager {
 
   [[nodiscard]] int32_t oid2Fdn(const std::string& oid, std::string& fdn) const;
   [[nodiscard]] int32_t fdn2Oid(const std::string& fdn, std::string& oid) const;
+  [[nodiscard]] int32_t fdn2Oid(const StringList& fdns, StringList& oids) const;
+};
+
+class ZOVORU_PLATFORM_API QzUxIrpPluginplat {
+ public:
+  static constexpr std::string_view kWithManagementSystem{};
+  static constexpr std::string_view kManagedNEsOnly = "false";
+
+  // Replaces the list by the FDNs of all NEs. Fail when the host cannot tell them.
+  [[nodiscard]] static int32_t getAllNEObject(std::string_view selection, StringList& fdns);
+};
+
+inline constexpr int32_t kNEInNoZone = 10113;
+
+// kNEInNoZone for an NE that is known to be gone. Ok for any other, also when the host cannot tell,
+// and always for the management system.
+[[nodiscard]] ZOVORU_PLATFORM_API int32_t GetZoneInfoByNe(const std::string& fdn);
+
+class ZOVORU_PLATFORM_API CNEType {
+ public:
+  static bool isFromTrapProbe(const std::string& fdn);
 };
 
 }  // namespace Zovoru

@@ -17,6 +17,18 @@ class ZOVORU_PLATFORM_API Mediation {
   virtual int32_t onNewAlarms(const AlmRecordPtrList& alarms);
 };
 
+// Sees an NE's new alarms before mediation does, while Settings::productAlarmProcessing is on.
+class ZOVORU_PLATFORM_API ProductAlarmProcess {
+ public:
+  static constexpr int32_t kDone = 0;
+
+  virtual ~ProductAlarmProcess() = default;
+
+  // May change, remove and add alarms; the store keeps them as they were. Any answer but kDone
+  // holds all of the NE's new alarms back from mediation. After an exception they go on.
+  virtual int32_t process(AlmRecordList& alarms) = 0;
+};
+
 class ZOVORU_PLATFORM_API CFMCallMedImpl {
  public:
   static int32_t sendToMed(const AlmRecordPtrList& alarms);

@@ -2,6 +2,7 @@
 
 #include "platform/base/service_flag.h"
 #include "platform/base/singleton.h"
+#include "platform/host/work_queue.h"
 #include "platform/sql/pool.h"
 
 namespace Zovoru {
@@ -15,6 +16,7 @@ int32_t startPlatform(Settings chosen, HostServices services) {
 
 void stopPlatform() {
   CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kStopping);
+  CFMTaskMgr::Destroy();  // First, because the work that it is running uses the managers.
   SingletonBase::destroyAll();
   CDBMaintain::instance()->Close();
   installHostServices({});

@@ -25,8 +25,8 @@ namespace Zovoru {
 [[nodiscard]] ZOVORU_PLATFORM_API int32_t startPlatform(Settings chosen = {},
                                                         HostServices services = {});
 
-// Destroys the managers and stores that are still alive, closes the database and lets go of the
-// host's services. The platform can then be started again.
+// Ends the background work, destroys the managers and stores that are still alive, closes the
+// database and lets go of the host's services. The platform can then be started again.
 ZOVORU_PLATFORM_API void stopPlatform();
 
 }  // namespace Zovoru

@@ -20,6 +20,7 @@ class EventSink;
 class ExtensionRegistry;
 class Mediation;
 class NEInventory;
+class ProductAlarmProcess;
 class RightsService;
 class TimerService;
 
@@ -27,6 +28,7 @@ class TimerService;
 struct HostServices {
   std::shared_ptr<EventSink> events{};
   std::shared_ptr<Mediation> mediation{};
+  std::shared_ptr<ProductAlarmProcess> productAlarmProcessor{};  // By default there is none.
   std::shared_ptr<AuditSink> audit{};
   std::shared_ptr<RightsService> rights{};
   std::shared_ptr<NEInventory> inventory{};

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/alarm/rule_text.h"
 #include "platform/base/result.h"
 #include "platform/base/text.h"
 #include "platform/base/trace.h"
@@ -56,6 +57,21 @@ int32_t QzFMAutoTaskMgr::GetTimeParam(std::string_view timeOfDay, TimerParam& pa
   const std::optional<int32_t> seconds = secondsAfterMidnight(timeOfDay);
   if (!seconds) return Result::Fail;
   parameters.StartTime = *seconds;
+  return Result::Ok;
+}
+
+int32_t QzFMAutoTaskMgr::parseTaskParam(std::string_view text, TaskParameters& parameters) const {
+  TaskParameters read;
+  for (const std::string& piece : ZeltUtils::split(text, '|')) {
+    if (piece.empty()) continue;
+    const auto condition = getNameValue(piece);
+    if (!condition || condition->Name.empty()) return Result::Fail;
+    StringList& values = read[condition->Name];
+    for (const std::string& value : ZeltUtils::split(condition->Value, ',')) {
+      values.push_back(DecodeString(value));
+    }
+  }
+  parameters = std::move(read);
   return Result::Ok;
 }
 

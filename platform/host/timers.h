@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
 #include "platform/base/export.h"
+#include "platform/base/text.h"
 
 namespace Zovoru {
 
@@ -33,6 +35,9 @@ ZOVORU_PLATFORM_API bool checkAutoTaskTimeValid(std::string_view timeOfDay);
 // The seconds after midnight, or 0 for a text that is no time of day.
 ZOVORU_PLATFORM_API int32_t TimeFormatStringToLong(std::string_view timeOfDay);
 
+// The values of a task's conditions, by the condition's name.
+using TaskParameters = std::map<std::string, StringList>;
+
 // The library's way to the host's timers. It holds no state and is safe from any thread.
 class ZOVORU_PLATFORM_API QzFMAutoTaskMgr {
  public:
@@ -40,6 +45,10 @@ class ZOVORU_PLATFORM_API QzFMAutoTaskMgr {
 
   // Sets the start time and leaves the other parameters alone.
   [[nodiscard]] int32_t GetTimeParam(std::string_view timeOfDay, TimerParam& parameters) const;
+
+  // Reads a text such as "NEFDN=.1,.2|Other=x|", whose values are escaped by EncodeString. Fail,
+  // with the parameters left alone, when a condition has no name.
+  [[nodiscard]] int32_t parseTaskParam(std::string_view text, TaskParameters& parameters) const;
 
   // These return the host's answer.
   [[nodiscard]] int32_t setTaskLocalParam(const std::string& taskName,

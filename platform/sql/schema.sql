@@ -234,3 +234,12 @@ create index if not exists tbl_user_template_attr_template
   on tbl_user_template_attr (ownerid, name);
 
 -- NE synchronisation -----------------------------------------------------------------------------
+
+-- The host writes the rows of single NEs. The whole-network row has the empty NeOid.
+create table if not exists tbl_ne_auto_syn_attr (
+  NeOid {text} not null,
+  IsAllNetwork integer not null,
+  SynCycle integer not null,
+  IsStartSyn integer not null,
+  IsRecoverSyn integer not null
+) {options};

@@ -1,0 +1,89 @@
+#include "platform/host/shield_check.h"
+
+#include <algorithm>
+
+#include "platform/alarm/rule_text.h"
+#include "platform/alarm/validity.h"
+#include "platform/host/internal/shield_rule.h"
+
+namespace Zovoru {
+namespace {
+
+template <class Index, class Source>
+bool isHiddenAt(const Index& index, const Source& source, const AlmRecord_t& alarm) {
+  const auto found = index.find(source);
+  return found != index.end() &&
+         std::ranges::any_of(found->second, [&](const auto* rule) { return rule->hides(alarm); });
+}
+
+template <class Index, class Sources>
+void unlist(Index& index, const Sources& sources, const ShieldRule* rule) {
+  for (const auto& source : sources) {
+    const auto listed = index.find(source);
+    std::erase(listed->second, rule);
+    if (listed->second.empty()) index.erase(listed);
+  }
+}
+
+}  // namespace
+
+ACE_Thread_Mutex FMAlmShieldApiImpl::m_instanceMutex;
+Singleton<FMAlmShieldApiImpl> FMAlmShieldApiImpl::m_instance{m_instanceMutex};
+
+FMAlmShieldApiImpl* FMAlmShieldApiImpl::instance() { return m_instance.get(); }
+
+FMAlmShieldApiImpl::FMAlmShieldApiImpl() = default;
+
+FMAlmShieldApiImpl::~FMAlmShieldApiImpl() = default;
+
+bool FMAlmShieldApiImpl::isNeedShield(const AlmRecord_t& alarm) const {
+  // The walk up from the alarm's object passes its NE, unless the object lies elsewhere.
+  const bool insideNE = CAlmValidCheck::isFdnParent(alarm.NE.FDN, alarm.FDN, /*includeSelf=*/true);
+  Read_Lock_Guard guard(m_lock);
+  return isHiddenAt(m_byNEType, kAny, alarm) || isHiddenAt(m_byNEType, alarm.NEType, alarm) ||
+         isHiddenAtOrAbove(alarm.FDN, alarm) ||
+         (!insideNE && isHiddenAtOrAbove(alarm.NE.FDN, alarm));
+}
+
+bool FMAlmShieldApiImpl::isHiddenAtOrAbove(std::string_view fdn, const AlmRecord_t& alarm) const {
+  for (size_t length = fdn.size(); length != 0 && length != std::string_view::npos;
+       length = fdn.rfind('.', length - 1)) {
+    if (isHiddenAt(m_byObject, fdn.substr(0, length), alarm)) return true;
+  }
+  return false;
+}
+
+void FMAlmShieldApiImpl::replaceAllRules(const NameValueList& rules) {
+  Write_Lock_Guard guard(m_lock);
+  m_byObject.clear();
+  m_byNEType.clear();
+  m_rules.clear();
+  for (const FMNameValue_t& rule : rules) put(rule);
+}
+
+void FMAlmShieldApiImpl::putRules(const NameValueList& rules) {
+  Write_Lock_Guard guard(m_lock);
+  for (const FMNameValue_t& rule : rules) put(rule);
+}
+
+void FMAlmShieldApiImpl::removeRules(const NameValueList& rules) {
+  Write_Lock_Guard guard(m_lock);
+  for (const FMNameValue_t& rule : rules) remove(rule.Name);
+}
+
+void FMAlmShieldApiImpl::put(const FMNameValue_t& rule) {
+  remove(rule.Name);
+  const auto& held = m_rules[rule.Name] = std::make_unique<ShieldRule>(readRuleText(rule.Value));
+  for (const std::string& object : held->objects()) m_byObject[object].push_back(held.get());
+  for (const int32_t neType : held->neTypes()) m_byNEType[neType].push_back(held.get());
+}
+
+void FMAlmShieldApiImpl::remove(const std::string& id) {
+  const auto held = m_rules.extract(id);
+  if (!held) return;
+  const ShieldRule* rule = held.mapped().get();
+  unlist(m_byObject, rule->objects(), rule);
+  unlist(m_byNEType, rule->neTypes(), rule);
+}
+
+}  // namespace Zovoru

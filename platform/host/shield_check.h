@@ -1,0 +1,62 @@
+// Tells whether a shield rule hides an alarm. The shield manager gives it the stored rules, and it
+// then follows their notices. Safe from any thread.
+//
+// An active rule hides an alarm when one of its NE sources covers it, and it meets each of the
+// other conditions with one of that condition's values. An object covers everything below it. A
+// pattern is plain text, found anywhere in the extended information. A rule's times say when it is
+// in force, whenever the alarm occurred. Its delay and its priority play no part here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/alarm/name_value.h"
+#include "platform/alarm/record.h"
+#include "platform/base/export.h"
+#include "platform/base/singleton.h"
+
+namespace Zovoru {
+
+class ShieldRule;
+
+class ZOVORU_PLATFORM_API FMAlmShieldApiImpl {
+ public:
+  static FMAlmShieldApiImpl* instance();
+
+  bool isNeedShield(const AlmRecord_t& alarm) const;
+
+  // These take rules as their notices carry them: the id as the name, the conditions as the value.
+  void replaceAllRules(const NameValueList& rules);
+  // A rule replaces the one with its id.
+  void putRules(const NameValueList& rules);
+  void removeRules(const NameValueList& rules);
+
+ private:
+  template <class Source>
+  using RulesBy = std::map<Source, std::vector<const ShieldRule*>, std::less<>>;
+
+  friend class Singleton<FMAlmShieldApiImpl>;
+  FMAlmShieldApiImpl();
+  ~FMAlmShieldApiImpl();
+
+  // These need m_lock.
+  bool isHiddenAtOrAbove(std::string_view fdn, const AlmRecord_t& alarm) const;
+  void put(const FMNameValue_t& rule);
+  void remove(const std::string& id);
+
+  static ACE_Thread_Mutex m_instanceMutex;
+  static Singleton<FMAlmShieldApiImpl> m_instance;
+
+  // It guards all that follows. The indexes spare an alarm the rules of other NEs.
+  mutable RW_Lock m_lock;
+  std::map<std::string, std::unique_ptr<const ShieldRule>> m_rules;  // By id.
+  RulesBy<std::string> m_byObject;
+  RulesBy<int32_t> m_byNEType;
+};
+
+}  // namespace Zovoru
