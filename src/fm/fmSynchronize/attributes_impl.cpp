@@ -1,0 +1,122 @@
+#include "src/fm/fmSynchronize/attributes_impl.h"
+
+#include "platform/alarm/validity.h"
+#include "platform/base/result.h"
+#include "platform/base/trace.h"
+
+namespace Zovoru {
+namespace {
+
+constexpr const char* kWholeNetwork = "";
+
+struct NetworkFlags {
+  int32_t start = 0;
+  int32_t recover = 0;
+};
+
+NetworkFlags readFlags(const NameValueList& values) {
+  NetworkFlags flags;
+  for (const auto& [name, value] : values) {
+    if (name == "ne_startsvc_syn") {
+      flags.start = leadingNumber(value);
+    } else if (name == "ne_recover_syn") {
+      flags.recover = leadingNumber(value);
+    } else {
+      traceInfo("CNEAutoSynAttrMgr::setNESynAttr doesn't exist syn atrr name: %s", name);
+    }
+  }
+  return flags;
+}
+
+}  // namespace
+
+int32_t CNEAutoSynAttrMgrImpl::getNEAutoSynAttrs(NEAutoSynAttrList& entries) const {
+  Read_Lock_Guard guard(m_lock);
+  const CNEAutoSynAttr_t* network = find(kWholeNetwork);
+  const bool coversEverything =
+      network && network->IsStartSyn && network->IsRecoverSyn && network->SynCycle > 0;
+  entries = coversEverything ? NEAutoSynAttrList{*network} : allEntries();
+  return Result::Ok;
+}
+
+int32_t CNEAutoSynAttrMgrImpl::getNEAutoSynAttrs(const ClientOPInfo_t& /*client*/,
+                                                 NEAutoSynAttrList& entries) const {
+  Read_Lock_Guard guard(m_lock);
+  entries = allEntries();
+  return Result::Ok;
+}
+
+int32_t CNEAutoSynAttrMgrImpl::getNEAutoSynAttrs(const ClientOPInfo_t& /*client*/,
+                                                 const StringList& oids,
+                                                 NEAutoSynAttrList& entries) const {
+  entries.clear();
+  Read_Lock_Guard guard(m_lock);
+  for (const std::string& oid : oids) {
+    if (const CNEAutoSynAttr_t* entry = find(oid)) entries.push_back(*entry);
+  }
+  traceInfo("CNEAutoSynAttrMgrImpl::getNEAutoSynAttrs, size is: %d", entries.size());
+  return Result::Ok;
+}
+
+int32_t CNEAutoSynAttrMgrImpl::needInteruptSyn(const std::string& oid) const {
+  Read_Lock_Guard guard(m_lock);
+  if (const auto* network = find(kWholeNetwork); network && network->IsRecoverSyn) {
+    traceDebug("CNEAutoSynAttrMgrImpl::needInteruptSyn: %s syn necessary.(Allnet)", oid);
+    return Result::Ok;
+  }
+  if (const auto* own = find(oid); own && own->IsRecoverSyn) {
+    traceDebug("CNEAutoSynAttrMgrImpl::needInterupt: %s syn necessary.", oid);
+    return Result::Ok;
+  }
+  traceDebug("CNEAutoSynAttrMgrImpl::needInteruptSyn: %s syn unnecessary.", oid);
+  return Result::SynchronisationNotNeeded;
+}
+
+void CNEAutoSynAttrMgrImpl::setNEAutoSynTime(const std::string& oid, int32_t time) {
+  Write_Lock_Guard guard(m_lock);
+  const auto found = m_entries.find(oid);
+  if (found != m_entries.end()) found->second.LastSynTime = time;
+}
+
+int32_t CNEAutoSynAttrMgrImpl::setNESynAttr(const NameValueList& values) {
+  const auto [start, recover] = readFlags(values);
+  Write_Lock_Guard guard(m_lock);
+  if (const auto network = m_entries.find(kWholeNetwork); network != m_entries.end()) {
+    traceInfo("CNEAutoSynAttrMgrImpl::setNESynAttr update startSvcSyn: %d & recoverSyn: %d", start,
+              recover);
+    network->second.IsStartSyn = start != 0;
+    network->second.IsRecoverSyn = recover != 0;
+  } else if (start != 0 || recover != 0) {
+    traceInfo("CNEAutoSynAttrMgrImpl::setNESynAttr add startSvcSyn: %d & recoverSyn: %d", start,
+              recover);
+    m_entries[kWholeNetwork] = {
+        .IsAllNetwork = true, .IsStartSyn = start != 0, .IsRecoverSyn = recover != 0};
+  }
+  return Result::Ok;
+}
+
+int32_t CNEAutoSynAttrMgrImpl::delMO(const std::string& fdn) {
+  traceInfo("CNEAutoSynAttrMgrImpl::delMO, fdn is: %s", fdn);
+  Write_Lock_Guard guard(m_lock);
+  const size_t removed = std::erase_if(m_entries, [&](const auto& entry) {
+    traceInfo("CNEAutoSynAttrMgrImpl::delMO mo:%s in rules ", entry.first);
+    return CAlmValidCheck::isFdnParent(fdn, entry.first, /*includeSelf=*/true);
+  });
+  if (removed > 0 && do_delNEAutoSynAttr(fdn) != Result::Ok) {
+    traceError("CNEAutoSynAttrMgrImpl::delMO, do_delNEAutoSynAttr failed");
+  }
+  return Result::Ok;
+}
+
+const CNEAutoSynAttr_t* CNEAutoSynAttrMgrImpl::find(const std::string& oid) const {
+  const auto found = m_entries.find(oid);
+  return found == m_entries.end() ? nullptr : &found->second;
+}
+
+NEAutoSynAttrList CNEAutoSynAttrMgrImpl::allEntries() const {
+  NEAutoSynAttrList entries;
+  for (const auto& [oid, entry] : m_entries) entries.push_back(entry);
+  return entries;
+}
+
+}  // namespace Zovoru

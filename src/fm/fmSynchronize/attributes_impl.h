@@ -1,0 +1,37 @@
+// The entries behind CNEAutoSynAttrMgr, whose header describes the operations.
+#pragma once
+
+#include <map>
+
+#include "fm/ne_synchronisation_attributes.h"
+
+namespace Zovoru {
+
+class CNEAutoSynAttrMgrImpl {
+ public:
+  // Reads the table, before any other thread can see the object. The rows read before a failure
+  // stay.
+  [[nodiscard]] int32_t init();
+
+  int32_t getNEAutoSynAttrs(NEAutoSynAttrList& entries) const;
+  int32_t getNEAutoSynAttrs(const ClientOPInfo_t& client, NEAutoSynAttrList& entries) const;
+  int32_t getNEAutoSynAttrs(const ClientOPInfo_t& client, const StringList& oids,
+                            NEAutoSynAttrList& entries) const;
+  [[nodiscard]] int32_t needInteruptSyn(const std::string& oid) const;
+
+  void setNEAutoSynTime(const std::string& oid, int32_t time);
+  int32_t setNESynAttr(const NameValueList& values);
+  int32_t delMO(const std::string& fdn);
+
+ private:
+  [[nodiscard]] static int32_t do_delNEAutoSynAttr(const std::string& fdn);
+
+  // These need m_lock.
+  const CNEAutoSynAttr_t* find(const std::string& oid) const;
+  NEAutoSynAttrList allEntries() const;
+
+  mutable RW_Lock m_lock;
+  std::map<std::string, CNEAutoSynAttr_t> m_entries;  // By OID. Guarded by m_lock.
+};
+
+}  // namespace Zovoru

@@ -1,0 +1,75 @@
+// The SQL of the synchronisation attributes.
+#include "platform/base/trace.h"
+#include "platform/sql/guard.h"
+#include "platform/sql/tools.h"
+#include "src/fm/fmSynchronize/attributes_impl.h"
+
+namespace Zovoru {
+namespace {
+
+SqlText table() { return "tbl_ne_auto_syn_attr"; }
+
+int32_t deleteNetworkRow() {
+  const int32_t result = withConnection(
+      FMDB_CONNECTION_GUARD, "SetAllNEAutoSynAttr del", Result::Fail, [](SAConnection& db) {
+        executeSql(db, " delete from " + table() + " where IsAllNetwork = 1");
+        return Result::Ok;
+      });
+  if (result == Result::Fail) traceError("SetAllNEAutoSynAttr del record fail!");
+  return result;
+}
+
+int32_t insertNetworkRow(bool start, bool recover, int32_t period) {
+  const int32_t result = withConnection("SetAllNEAutoSynAttr", Result::Fail, [&](SAConnection& db) {
+    const int64_t rows = executeSql(db, " insert into " + table() + " values(:v1,:v2,:v3,:v4,:v5)",
+                                    std::string(), 1, period, start ? 1 : 0, recover ? 1 : 0);
+    return rows == 1 ? Result::Ok : Result::Fail;
+  });
+  if (result == Result::Fail) traceError("SetAllNEAutoSynAttr fail!");
+  return result;
+}
+
+CNEAutoSynAttr_t readEntry(const SACommand& row) {
+  return {.IsAllNetwork = row.Field(2).asLong() != 0,
+          .NeOid = row.Field(1).asString(),
+          .SynCycle = row.Field(3).asLong(),
+          .IsStartSyn = row.Field(4).asLong() != 0,
+          .IsRecoverSyn = row.Field(5).asLong() != 0};
+}
+
+}  // namespace
+
+int32_t SetAllNEAutoSynAttr(bool start, bool recover, int32_t period) {
+  int32_t result = deleteNetworkRow();
+  if (result == Result::Ok && (start || recover || period > 0)) {
+    result = insertNetworkRow(start, recover, period);
+  }
+  if (result == Result::Ok) traceInfo("SetAllNEAutoSynAttr, return:%d", result);
+  return result;
+}
+
+int32_t CNEAutoSynAttrMgrImpl::init() {
+  return withConnection("CNEAutoSynAttrMgrImpl::init", Result::Fail, [&](SAConnection& db) {
+    SACommand select(db,
+                     " select NeOid,IsAllNetwork,SynCycle,IsStartSyn,IsRecoverSyn from " + table());
+    select.Execute();
+    while (select.FetchNext()) {
+      const CNEAutoSynAttr_t entry = readEntry(select);
+      m_entries.try_emplace(entry.NeOid, entry);
+    }
+    return Result::Ok;
+  });
+}
+
+int32_t CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr(const std::string& fdn) {
+  const SqlText statement = " delete from " + table() + " where " +
+                            CFMDBTools::getFDNFiltSql(fdn, FdnMatch::Inside, "NeOid");
+  traceDebug("CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr, SQL:%s", statement.text());
+  const int32_t result = withConnection(
+      "CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr", Result::Fail,
+      [&](SAConnection& db) { return executeSql(db, statement) > 0 ? Result::Ok : Result::Fail; });
+  if (result == Result::Fail) traceError("CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr fail!");
+  return result;
+}
+
+}  // namespace Zovoru

@@ -1,0 +1,164 @@
+// The instance, and the way of one NE's alarms from the device into the store.
+#include "fm/ne_synchronisation.h"
+#include "platform/alarm/fdn.h"
+#include "platform/base/trace.h"
+#include "platform/host/extensions.h"
+#include "platform/host/inventory.h"
+#include "platform/host/mediation.h"
+#include "platform/host/shield_check.h"
+#include "src/fm/fmSynchronize/run.h"
+
+namespace Zovoru {
+namespace {
+
+constexpr const char* kOperation = "QzFMAlmSynOperatorWrapper::OnlyOneNeSyn";
+
+// One NE's active alarms, from the first device extension that serves it.
+class DeviceQuery {
+ public:
+  DeviceQuery(const ITOpInfo& caller, const NEInfo_t& ne, int32_t mode)
+      : m_caller(caller), m_ne(ne), m_mode(mode) {}
+
+  // One of DeviceAnswer, or the NE's own failure.
+  int32_t ask() {
+    const int32_t answer = askProduct();
+    return answer == DeviceAnswer::NotServed ? askFallback() : answer;
+  }
+
+  ReportedAlarms reported() const {
+    traceInfo("getNeActiveAlarm  alarm size:%d, szOid:%s", m_fetched.size(), m_ne.OID);
+    ReportedAlarms alarms;
+    for (const AlmRecordPtr& alarm : m_fetched) {
+      if (alarm->getGroupId() == 0) {
+        traceInfo("OnlyOneNeSyn, groupId is filled: %d, %s", alarm->getAgentCsn(), alarm->MoName);
+      }
+      // Shield rules must see the NE under which the store files the alarm.
+      alarms.emplace_hint(alarms.end(), alarm->getAgentCsn(), *alarm)->second.NE = m_ne;
+    }
+    return alarms;
+  }
+
+ private:
+  int32_t askProduct() {
+    const auto extension = PluginManager::Instance()->getSpecialExtension(
+        CNEType::isFromTrapProbe(m_ne.FDN) ? kTrapProbeExtension : kProductExtension);
+    if (!extension) return DeviceAnswer::NotServed;
+    traceInfo("getNeActiveAlarm by product ");
+    const int32_t answer = fetch(*extension);
+    if (answer != DeviceAnswer::NotServed) traceIfFailed(answer);
+    return answer;
+  }
+
+  int32_t askFallback() {
+    traceInfo("getNeActiveAlarm by fm ");
+    const auto extension = PluginManager::Instance()->getSpecialExtension(kFallbackExtension);
+    if (!extension) {
+      traceError("getNeActiveAlarm not any plugin");
+      return DeviceAnswer::NotServed;
+    }
+    const int32_t answer = fetch(*extension);
+    if (answer == DeviceAnswer::WillSynchroniseLater) traceInfo("product will sync later.");
+    if (answer == DeviceAnswer::AlreadySynchronising) traceInfo("product is syncing.");
+    traceIfFailed(answer);
+    return answer;
+  }
+
+  int32_t fetch(DEVBusinessExtension& extension) {
+    m_fetched.clear();
+    return extension.getNeActiveAlarm(m_caller, m_ne.FDN, m_fetched, m_mode);
+  }
+
+  void traceIfFailed(int32_t answer) const {
+    if (transNeErrCode(answer) != Result::Fail) return;
+    traceError("getNeActiveAlarm fdn:%s ret:%d", m_ne.FDN, answer);
+  }
+
+  const ITOpInfo& m_caller;
+  const NEInfo_t& m_ne;
+  const int32_t m_mode;
+  AlmRecordPtrList m_fetched;
+};
+
+// Whether the NE is gone, in which case its alarms go too.
+bool dropIfGone(const std::string& fdn) {
+  if (GetZoneInfoByNe(fdn) != kNEInNoZone) return false;
+  traceError("OnlyOneNeSyn, szFdn:%s is not exist.", fdn);
+  SynRun::deleteAlarmsOf(fdn);
+  return true;
+}
+
+bool isShielded(const AlmRecord_t& alarm) {
+  const FMAlmShieldApiImpl& check = *FMAlmShieldApiImpl::instance();
+  if (alarm.LogType != RecordType::SynchronisedAlarm) return check.isNeedShield(alarm);
+  AlmRecord_t asRulesKnowIt = alarm;
+  asRulesKnowIt.LogType = RecordType::Alarm;
+  return check.isNeedShield(asRulesKnowIt);
+}
+
+}  // namespace
+
+ACE_Thread_Mutex QzFMAlmSynOperatorWrapper::m_instMutex;
+Singleton<QzFMAlmSynOperatorWrapper> QzFMAlmSynOperatorWrapper::m_Instance{m_instMutex};
+
+QzFMAlmSynOperatorWrapper* QzFMAlmSynOperatorWrapper::Instance() { return m_Instance.get(); }
+
+void QzFMAlmSynOperatorWrapper::Destroy() {
+  const FunctionTrace scope("QzFMAlmSynOperatorWrapper::Destroy");
+  m_Instance.destroy();
+}
+
+QzFMAlmSynOperatorWrapper::QzFMAlmSynOperatorWrapper() {
+  const FunctionTrace scope("QzFMAlmSynOperatorWrapper::QzFMAlmSynOperatorWrapper");
+}
+
+bool QzFMAlmSynOperatorWrapper::getSystemSynFlag() const {
+  const bool flag = SystemSynFlag;
+  traceDebug("QzFMAlmSynOperatorWrapper::getSystemSynFlag, SystemSynFlag=%s",
+             flag ? "true" : "false");
+  return flag;
+}
+
+int32_t QzFMAlmSynOperatorWrapper::setSystemSynFlag(bool flag) {
+  SystemSynFlag = flag;
+  traceDebug("QzFMAlmSynOperatorWrapper::setSystemSynFlag, SystemSynFlag=%s",
+             flag ? "true" : "false");
+  return Result::Ok;
+}
+
+int32_t QzFMAlmSynOperatorWrapper::OnlyOneNeSyn(const ITOpInfo& caller, const std::string& oid,
+                                                int32_t mode) const try {
+  const FunctionTrace scope(kOperation);
+  NEInfo_t ne{.OID = oid};
+  const int32_t mapped = ProductCustomizeModuleManager::instance()->oid2Fdn(oid, ne.FDN);
+  if (mapped != Result::Ok) return mapped;
+  if (dropIfGone(ne.FDN) || SynRun::isServiceStopping(kOperation)) return Result::Fail;
+  if (oid == CFDNSplitter::instance()->getRootFdn()) return Result::Ok;
+
+  DeviceQuery device(caller, ne, mode);
+  const int32_t answer = device.ask();
+  if (answer != DeviceAnswer::Done) return transNeErrCode(answer);
+  ReportedAlarms alarms = device.reported();
+  filterByShieldRule(alarms);
+  return SynAlmLog(oid, alarms);
+} catch (...) {
+  traceError("OnlyOneNeSyn, throw some exception, szOid:%s", oid);
+  return Result::UnexpectedException;
+}
+
+void QzFMAlmSynOperatorWrapper::filterByShieldRule(ReportedAlarms& alarms) const {
+  const size_t before = alarms.size();
+  std::erase_if(alarms, [](const auto& entry) { return isShielded(entry.second); });
+  traceInfo("OPFilter before:%d,after:%d", before, alarms.size());
+}
+
+int32_t QzFMAlmSynOperatorWrapper::SynAlmLog(const std::string& oid,
+                                             const ReportedAlarms& alarms) const {
+  AlmRecordPtrList newAlarms;
+  const int32_t result = CurAlmMgr::instance()->refreshActiveAlm(oid, alarms, newAlarms);
+  if (result != Result::Ok) return result;
+  productProcessSynAlarm(newAlarms);
+  if (!newAlarms.empty()) CFMCallMedImpl::sendToMed(newAlarms);
+  return Result::Ok;
+}
+
+}  // namespace Zovoru

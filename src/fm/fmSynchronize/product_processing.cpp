@@ -1,0 +1,76 @@
+// The way of new alarms through the host's product alarm processor.
+#include "fm/ne_synchronisation.h"
+#include "platform/alarm/validity.h"
+#include "platform/base/clock.h"
+#include "platform/host/mediation.h"
+#include "platform/host/services.h"
+#include "platform/host/system_attributes.h"
+
+namespace Zovoru {
+namespace {
+
+constexpr size_t kBatchSize = 100;
+constexpr int32_t kMillisecondsBetweenBatches = 1000;
+
+int32_t runProcessor(ProductAlarmProcess& processor, AlmRecordList& alarms) {
+  try {
+    return processor.process(alarms);
+  } catch (...) {
+    traceError("productProcessSynAlarm, catch exception");
+    return ProductAlarmProcess::kDone;
+  }
+}
+
+// What may go on to mediation. The management system's own alarms pass the processor by.
+AlmRecordList processed(ProductAlarmProcess& processor, const AlmRecordPtrList& newAlarms) {
+  AlmRecordList ordinary;
+  AlmRecordList own;
+  for (const AlmRecordPtr& alarm : newAlarms) {
+    (alarm->NEType == kManagementSystemNEType ? own : ordinary).push_back(*alarm);
+  }
+  traceDebug("productProcessSynAlarm, totalAlm:newAlm:OMCAlm=(%d,%d,%d)", newAlarms.size(),
+             ordinary.size(), own.size());
+  const int32_t code = runProcessor(processor, ordinary);
+  traceDebug("productProcessSynAlarm, retcode=%d, get %d alarms", code, ordinary.size());
+  ordinary.splice(ordinary.end(), own);
+  traceDebug("productProcessSynAlarm,after adding(pAddOMCNE pAddCommonAlm) tmpNewRecsList size:%d ",
+             ordinary.size());
+  if (code != ProductAlarmProcess::kDone) ordinary.clear();
+  return ordinary;
+}
+
+bool liesInsideItsNE(const AlmRecord_t& alarm) {
+  if (CAlmValidCheck::isFdnParent(alarm.NE.FDN, alarm.FDN, /*includeSelf=*/true)) return true;
+  traceError("productProcessSynAlarm, NEFDN[%s] not parent of FDN[%s]!", alarm.NE.FDN, alarm.FDN);
+  return false;
+}
+
+// Returns the rest, which is less than a batch.
+AlmRecordPtrList sendFullBatches(AlmRecordList alarms) {
+  AlmRecordPtrList batch;
+  for (AlmRecord_t& alarm : alarms) {
+    if (liesInsideItsNE(alarm)) batch.push_back(makeRecordPtr(std::move(alarm)));
+    if (batch.size() < kBatchSize) continue;
+    traceInfo("productProcessSynAlarm, SendNewAlm 100");
+    CFMCallMedImpl::sendToMed(batch);
+    Sleep(kMillisecondsBetweenBatches);
+    batch.clear();
+  }
+  return batch;
+}
+
+}  // namespace
+
+void QzFMAlmSynOperatorWrapper::productProcessSynAlarm(AlmRecordPtrList& newAlarms) const {
+  if (newAlarms.empty()) {
+    traceInfo("productProcessSynAlarm, AlarmPtrList  is empty!");
+  } else if (!CSysAttr::Instance()->GetEnableAlarmProcessFlag()) {
+    traceError("productProcessSynAlarm, EnableAlarmProcess false");
+  } else if (const auto processor = hostServices()->productAlarmProcessor) {
+    newAlarms = sendFullBatches(processed(*processor, newAlarms));
+  } else {
+    traceError("productProcessSynAlarm, g_productLibManager is NULL");
+  }
+}
+
+}  // namespace Zovoru

@@ -1,0 +1,51 @@
+// What the runs over many NEs have in common.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fm/ne_synchronisation.h"
+#include "platform/base/delay_counter.h"
+
+namespace Zovoru::SynRun {
+
+// Traces under the operation's name when it is.
+bool isServiceStopping(const char* operation);
+
+// Without the service's token, the run goes on with the empty one.
+ITOpInfo serviceAsCaller(const char* operation);
+
+CFMDelayCounter pacing();
+
+// Every NE but the management system.
+[[nodiscard]] int32_t listNetwork(StringList& fdns);
+
+// Takes an OID or an FDN. A failure is only traced: the task's next run tries again.
+void deleteAlarmsOf(const std::string& goneNE);
+
+struct Tally {
+  size_t attempted = 0;
+  FailedNEs failures{};
+
+  void count(const std::string& ne, int32_t result);
+  // The batch result, or NothingToSynchronise.
+  [[nodiscard]] int32_t result() const;
+  // Whether the SynNEList that gave this result ended before its last NE. The failures alone would
+  // then make the run look better than it was.
+  bool wasCutShort(int32_t listResult) const;
+};
+
+void announceBegin(int32_t code);
+// The end of a run over a list, which names its failures unless all went well.
+void announceListEnd(int32_t code, int32_t result, const FailedNEs& failures);
+// The end of a run over single NEs, which names its failures unless it had nothing to do.
+void announceEnd(int32_t code, const Tally& tally);
+
+inline constexpr int32_t kComplete = 100;  // Per cent.
+
+// The task's text for a code.
+std::string resultText(int32_t code);
+// Hands the task the final progress of a run. Only Partial keeps the record's own result text.
+void closeProgress(int32_t taskId, ProductTaskInfo& progress, int32_t result);
+
+}  // namespace Zovoru::SynRun

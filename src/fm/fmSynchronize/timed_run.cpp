@@ -1,0 +1,106 @@
+// The daily run, which synchronises what is due.
+#include <algorithm>
+
+#include "fm/ne_synchronisation.h"
+#include "fm/ne_synchronisation_attributes.h"
+#include "platform/base/clock.h"
+#include "platform/base/trace.h"
+#include "platform/host/audit.h"
+#include "platform/host/extensions.h"
+#include "src/fm/fmSynchronize/run.h"
+
+namespace Zovoru {
+namespace {
+
+constexpr const char* kOperation = "QzFMAlmSynOperatorWrapper::TimeAutoSyn";
+constexpr int32_t kAuditOperation = 20001;
+
+bool hasCycle(const CNEAutoSynAttr_t& entry) { return entry.SynCycle > 0; }
+
+class TimedRun {
+ public:
+  explicit TimedRun(const QzFMAlmSynOperatorWrapper& synchroniser) : m_synchroniser(synchroniser) {}
+
+  int32_t run(const NEAutoSynAttrList& entries) {
+    const auto network = std::ranges::find_if(
+        entries, [&](const auto& entry) { return isDue(entry) && entry.IsAllNetwork; });
+    const int32_t result = network != entries.end() ? wholeNetwork(*network) : singleNEs(entries);
+    CFMAudit::Instance()->handleSysAudit(result, static_cast<uint32_t>(m_tally.attempted),
+                                         countFailedIds(m_tally.failures), kAuditOperation);
+    return result;
+  }
+
+ private:
+  bool isDue(const CNEAutoSynAttr_t& entry) const {
+    traceInfo(
+        "QzFMAlmSynOperatorWrapper::TimeAutoSyn, NEFDN:%s, lSynCyc:%d, lSynTime:%d, lCurTime:%d",
+        entry.NeOid, entry.SynCycle, entry.LastSynTime, m_now);
+    return hasCycle(entry) &&
+           int64_t{m_now} - entry.LastSynTime >= int64_t{entry.SynCycle} * kSecondsPerDay;
+  }
+
+  // A run that did not get to every NE leaves the network due.
+  int32_t wholeNetwork(const CNEAutoSynAttr_t& entry) {
+    SynRun::announceBegin(SynNotify::TimedBegins);
+    StringList fdns;
+    if (SynRun::listNetwork(fdns) != Result::Ok) {
+      SynRun::announceListEnd(SynNotify::TimedEnds, Result::Fail, {});
+      return Result::Fail;
+    }
+    traceDebug("QzFMAlmSynOperatorWrapper::TimeAutoSyn, get all NE number: %d", fdns.size());
+    m_tally.attempted = fdns.size();
+    const int32_t listResult = m_synchroniser.SynNEList(
+        fdns, m_tally.failures, QzFMAlmSynOperatorWrapper::kNoTask, nullptr, SynMode::Timed);
+    traceInfo("QzFMAlmSynOperatorWrapper::TimeAutoSyn, SynNEList return value: %d", listResult);
+    SynRun::announceListEnd(SynNotify::TimedEnds, listResult, m_tally.failures);
+    if (m_tally.wasCutShort(listResult)) return listResult;
+    CNEAutoSynAttrMgr::instance()->setNEAutoSynTime(entry.NeOid, m_now);
+    traceInfo("TimeAutoSyn, setNEAutoSynTime is: %d", m_now);
+    return m_tally.result();
+  }
+
+  int32_t singleNEs(const NEAutoSynAttrList& entries) {
+    if (std::ranges::none_of(entries, hasCycle)) return Result::NothingToSynchronise;
+    SynRun::announceBegin(SynNotify::TimedBegins);
+    const ITOpInfo caller = SynRun::serviceAsCaller(kOperation);
+    CFMDelayCounter pacing = SynRun::pacing();
+    for (const CNEAutoSynAttr_t& entry : entries) {
+      if (isDue(entry)) {
+        oneNE(caller, entry.NeOid);
+        pacing.IncreaseCount();
+      }
+      if (hasCycle(entry) && SynRun::isServiceStopping(kOperation)) break;
+    }
+    SynRun::announceEnd(SynNotify::TimedEnds, m_tally);
+    return m_tally.result();
+  }
+
+  // An NE that fails waits for its next turn like any other.
+  void oneNE(const ITOpInfo& caller, const std::string& oid) {
+    const int32_t result = m_synchroniser.OnlyOneNeSyn(caller, oid, SynMode::Timed);
+    m_tally.count(oid, result);
+    traceDebug(
+        "QzFMAlmSynOperatorWrapper::TimeAutoSyn, Sync NE:%s, return value:%d, lCurTime= %ld ", oid,
+        result, m_now);
+    CNEAutoSynAttrMgr::instance()->setNEAutoSynTime(oid, m_now);
+  }
+
+  const QzFMAlmSynOperatorWrapper& m_synchroniser;
+  const int32_t m_now = currentTime();
+  SynRun::Tally m_tally;
+};
+
+}  // namespace
+
+int32_t QzFMAlmSynOperatorWrapper::TimeAutoSyn() const try {
+  const FunctionTrace scope(kOperation);
+  NEAutoSynAttrList entries;
+  CNEAutoSynAttrMgr::instance()->getNEAutoSynAttrs(entries);
+  traceInfo("QzFMAlmSynOperatorWrapper::TimeAutoSyn, getNEAutoSynAttrs number: %d", entries.size());
+  return TimedRun(*this).run(entries);
+} catch (...) {
+  traceError("throw some exception, TimeAutoSyn");
+  return Result::UnexpectedException;
+}
+
+}  // namespace Zovoru

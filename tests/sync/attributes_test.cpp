@@ -1,0 +1,103 @@
+#include "tests/sync/network.h"
+
+namespace Zovoru::test {
+namespace {
+
+class SynAttributes : public NetworkTest {
+ protected:
+  static CNEAutoSynAttrMgr& manager() { return *CNEAutoSynAttrMgr::instance(); }
+
+  static void startWith(bool start, bool recover, int32_t period) {
+    CNEAutoSynAttrMgr::destroy();
+    changeSettings([&](Settings& changed) {
+      changed.synchroniseAtStart = start;
+      changed.synchroniseOnRecovery = recover;
+      changed.synchronisationPeriodDays = period;
+    });
+  }
+
+  static NEAutoSynAttrList all() {
+    NEAutoSynAttrList entries(1);
+    EXPECT_OK(manager().getNEAutoSynAttrs(kAlice, entries));
+    return entries;
+  }
+
+  static NEAutoSynAttrList forRuns() {
+    NEAutoSynAttrList entries(1);
+    EXPECT_OK(manager().getNEAutoSynAttrs(entries));
+    return entries;
+  }
+
+  static std::vector<std::string> rows() {
+    return sql("select * from tbl_ne_auto_syn_attr order by NeOid");
+  }
+};
+ON_BOTH_DATABASES(SynAttributes);
+
+TEST_P(SynAttributes, TheSettingsRewriteTheNetworkEntryAndTheHostsRowsAreRead) {
+  storeAttributes("('.2', 0, 7, 5, 0), ('', 1, 9, 0, 0), ('.1', 0, 0, 0, 1), ('.2', 0, 1, 0, 1)");
+  const CNEAutoSynAttr_t one{.NeOid = ".1", .IsRecoverSyn = true};
+  const CNEAutoSynAttr_t two{.NeOid = ".2", .SynCycle = 7, .IsStartSyn = true};
+  EXPECT_THAT(all(), ElementsAre(one, two));
+  EXPECT_THAT(rows(), SizeIs(3));
+
+  startWith(true, false, 3);
+  EXPECT_THAT(forRuns(), ElementsAre(CNEAutoSynAttr_t{true, "", 3, true, false}, one, two));
+  EXPECT_EQ(rows().front(), "|1|3|1|0");
+
+  startWith(true, true, 3);
+  EXPECT_THAT(forRuns(), ElementsAre(CNEAutoSynAttr_t{true, "", 3, true, true}));
+  EXPECT_THAT(all(), SizeIs(3));
+
+  NEAutoSynAttrList chosen(1);
+  EXPECT_OK(manager().getNEAutoSynAttrs(kAlice, {".2", ".9", ".1"}, chosen));
+  EXPECT_THAT(chosen, ElementsAre(two, one));
+}
+
+TEST_P(SynAttributes, RecoveryFollowsTheNetworkFlagOrTheNEsOwn) {
+  storeAttributes("('.1', 0, 0, 0, 1), ('.2', 0, 1, 1, 0)");
+  EXPECT_OK(manager().needInteruptSyn(".1"));
+  EXPECT_EQ(manager().needInteruptSyn(".2"), Result::SynchronisationNotNeeded);
+  EXPECT_OK(manager().setNESynAttr({{"other", "1"}}));
+  manager().setNEAutoSynTime(".9", 5);
+  EXPECT_THAT(all(), SizeIs(2));
+
+  EXPECT_OK(manager().setNESynAttr({{"ne_recover_syn", "0"}, {"ne_recover_syn", " 2x"}}));
+  EXPECT_OK(manager().needInteruptSyn(".9"));
+
+  EXPECT_OK(manager().setNESynAttr({{"ne_startsvc_syn", "1"}}));
+  EXPECT_EQ(all().front(), (CNEAutoSynAttr_t{.IsAllNetwork = true, .IsStartSyn = true}));
+  EXPECT_EQ(manager().needInteruptSyn(".9"), Result::SynchronisationNotNeeded);
+  EXPECT_THAT(rows(), SizeIs(2));
+}
+
+TEST_P(SynAttributes, ADeletedObjectTakesTheEntriesBelowItAlong) {
+  storeAttributes("('.1', 0, 1, 0, 0), ('.1.5', 0, 1, 0, 0), ('.12', 0, 1, 0, 0)");
+  startWith(true, false, 0);
+  for (const char* fdn : {"", ".%", ".1' or '1' = '1", ".1"}) EXPECT_OK(manager().delMO(fdn));
+  EXPECT_THAT(rows(), ElementsAre("|1|0|1|0", ".12|0|1|0|0"));
+  EXPECT_THAT(all(), SizeIs(2));
+
+  const FailingStatement failure("delete");
+  EXPECT_OK(manager().delMO(".12"));
+  EXPECT_THAT(all(), SizeIs(1));
+  EXPECT_THAT(host.traces.take(), Contains(HasSubstr("do_delNEAutoSynAttr failed")));
+}
+
+TEST_P(SynAttributes, AFailedNetworkRowIsReportedAndDoesNotStopTheLoad) {
+  storeAttributes("('.1', 0, 1, 0, 0)");
+  for (const char* statement : {"delete", "insert"}) {
+    const FailingStatement failure(statement);
+    EXPECT_EQ(SetAllNEAutoSynAttr(true, true, 1), Result::Fail);
+  }
+  {
+    const DatabaseOutage outage;
+    EXPECT_EQ(SetAllNEAutoSynAttr(true, true, 1), Result::NoConnection);
+  }
+  startWith(true, true, 1);
+  const FailingStatement failure("insert into tbl_ne_auto_syn_attr");
+  EXPECT_THAT(all(), ElementsAre(CNEAutoSynAttr_t{.NeOid = ".1", .SynCycle = 1}));
+}
+
+}  // namespace
+}  // namespace Zovoru::test

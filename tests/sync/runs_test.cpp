@@ -1,0 +1,234 @@
+#include <future>
+
+#include "platform/host/work_queue.h"
+#include "tests/sync/network.h"
+
+namespace Zovoru::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Notify = NotifyMessage;
+
+constexpr int32_t kNothing = Result::NothingToSynchronise;
+constexpr int32_t kAlready = Result::NEAlreadySynchronising;
+
+class Runs : public NetworkTest {
+ protected:
+  static int32_t list(const StringList& fdns, FailedNEs& failures) {
+    failures.clear();
+    return synchroniser().SynNEList(fdns, failures, QzFMAlmSynOperatorWrapper::kNoTask, nullptr, 9);
+  }
+
+  // Result, attempted and failed.
+  std::vector<std::array<int64_t, 3>> audited() {
+    std::vector<std::array<int64_t, 3>> figures;
+    for (const AuditRecord& record : host.audit.records.take()) {
+      EXPECT_EQ(record.Info.Operation, L"Timed alarm synchronisation");
+      figures.push_back({record.Result, record.Total, record.Failed});
+    }
+    return figures;
+  }
+
+  void expectTimedRun(const Notify& end, std::array<int64_t, 3> audit) {
+    EXPECT_EQ(synchroniser().TimeAutoSyn(), audit[0]);
+    EXPECT_THAT(host.events.notifies.take(), ElementsAre(Notify{67, -1}, end));
+    EXPECT_THAT(audited(), ElementsAre(audit));
+  }
+
+  void expectStartUp(int32_t result, const Notify& end) {
+    EXPECT_EQ(synchroniser().SystemStartSyn(), result);
+    EXPECT_THAT(host.events.notifies.take(), ElementsAre(Notify{71, -1}, end));
+  }
+};
+ON_BOTH_DATABASES(Runs);
+
+TEST_P(Runs, AListGoesOnPastFailuresAndFilesThemByOid) {
+  host.inventory.oidPrefix = "oid";
+  host.inventory.unmappable = {".3"};
+  devices->answers[".1"] = kBusy;
+  FailedNEs failures;
+  EXPECT_EQ(list({".1", ".3", ".2"}, failures), Result::Partial);
+  EXPECT_EQ(failures, (FailedNEs{{kAlready, {"oid.1"}}, {Result::Fail, {".3"}}}));
+  EXPECT_THAT(devices->calls.take(), ElementsAre(Devices::Call{".1", 9, kServiceToken},
+                                                 Devices::Call{".2", 9, kServiceToken}));
+  EXPECT_EQ(list({".1"}, failures), Result::Fail);
+  EXPECT_OK(list({}, failures));
+  EXPECT_EQ(synchroniser().SynNEList({".2"}, failures, 5, nullptr, 0), Result::Fail);
+}
+
+TEST_P(Runs, PacingWaitsOnlyForWhatIsLeftOfEachSecond) {
+  changeSettings([](Settings& changed) { changed.nesSynchronisedPerSecond = 2; });
+  devices->whenAsked = [&](const std::string& fdn) {
+    host.clock.advance(fdn == ".1" ? 300ms : fdn == ".2" ? 2s : -1h);
+  };
+  const StringList nes{".1", ".1", ".1", ".2", ".3", ".1", ".1"};
+  FailedNEs failures;
+  EXPECT_OK(list(nes, failures));
+  EXPECT_THAT(host.clock.sleeps.take(), ElementsAre(400ms, 1s));
+
+  EXPECT_OK(synchroniser().CheckNeAlm(kAlice, nes, failures));
+  changeSettings([](Settings& changed) { changed.nesSynchronisedPerSecond = 0; });
+  EXPECT_OK(list(nes, failures));
+  EXPECT_THAT(host.clock.sleeps.take(), IsEmpty());
+}
+
+TEST_P(Runs, AClientsCheckRunsInItsNameAndGivesTheBatchResult) {
+  devices->answers = {{".1", kBusy}, {".2", kBusy}, {".3", kBroken}};
+  const auto check = [](const StringList& oids) {
+    FailedNEs failures;
+    return synchroniser().CheckNeAlm(kBob, oids, failures);
+  };
+  EXPECT_OK(check({".4"}));
+  EXPECT_THAT(devices->calls.take(), ElementsAre(Devices::Call{".4", 3, kBob.Token}));
+  EXPECT_EQ(check({".1", ".2", ".4"}), Result::Partial);
+  EXPECT_EQ(check({".1", ".2"}), kAlready);
+  EXPECT_EQ(check({".1", ".2", ".3"}), Result::Fail);
+
+  devices->asked();
+  stopAt(".1");
+  EXPECT_EQ(check({".1", ".4"}), Result::Partial);
+  EXPECT_EQ(check({".4"}), Result::Fail);
+  EXPECT_THAT(devices->asked(), ElementsAre(".1"));
+}
+
+TEST_P(Runs, AtMostFiveFailedNEsAreNamed) {
+  std::string text;
+  synchroniser().getMoNameFromErrMap({{2, {"d", "e", "f", "g"}}, {1, {"a", "b", "c"}}}, text);
+  EXPECT_EQ(text, "7:NE a,NE b,NE c,NE d,NE e");
+}
+
+TEST_P(Runs, WithoutAttributesNothingIsAnnounced) {
+  storeAttributes("('.1', 0, 0, 0, 1)");
+  EXPECT_EQ(synchroniser().TimeAutoSyn(), kNothing);
+  EXPECT_EQ(synchroniser().SystemStartSyn(), kNothing);
+  EXPECT_THAT(host.events.notifies.take(), IsEmpty());
+  EXPECT_THAT(audited(), ElementsAre(ElementsAre(kNothing, 0, 0)));
+}
+
+TEST_P(Runs, TheTimedRunTakesEachNEWhenItsCycleIsOver) {
+  // In 32 bits, the seconds of the last cycle would be less than a day.
+  storeAttributes(
+      "('.1', 0, 1, 0, 0), ('.2', 0, 2, 0, 0), ('.3', 0, 0, 1, 1), ('.4', 0, 49711, 0, 0)");
+  changeSettings([](Settings& changed) { changed.nesSynchronisedPerSecond = 2; });
+  devices->answers[".2"] = kBusy;
+  expectTimedRun({68, Result::Partial, "1:NE .2"}, {Result::Partial, 2, 1});
+  EXPECT_THAT(devices->calls.take(), ElementsAre(Devices::Call{".1", 0, kServiceToken},
+                                                 Devices::Call{".2", 0, kServiceToken}));
+  EXPECT_THAT(host.clock.sleeps.take(), ElementsAre(1s));
+
+  host.clock.advance(24h - 2s);
+  expectTimedRun({68, kNothing}, {kNothing, 0, 0});
+  host.clock.advance(1s);
+  expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 1, 0});
+  EXPECT_THAT(devices->asked(), ElementsAre(".1"));
+
+  host.clock.advance(24h);
+  stopAt(".1");
+  expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 1, 0});
+  EXPECT_EQ(lastSynTime(".2"), TestClock::kStart);
+}
+
+TEST_P(Runs, ADueNetworkGoesBeforeSingleNEs) {
+  storeAttributes("('.2', 0, 1, 0, 0)");
+  changeSettings([](Settings& changed) { changed.synchronisationPeriodDays = 1; });
+  expectTimedRun({68, Result::Ok}, {Result::Ok, 4, 0});
+  EXPECT_THAT(devices->asked(), ElementsAre(".1", ".2", ".3", ".4"));
+  EXPECT_EQ(lastSynTime(""), TestClock::kStart);
+  expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 1, 0});
+
+  host.clock.advance(24h);
+  host.inventory.nes = {".1", ".2"};
+  devices->answers = {{".1", kBusy}, {".2", kBusy}};
+  expectTimedRun({68, Result::Fail, "2:NE .1,NE .2"}, {kAlready, 2, 2});
+  EXPECT_EQ(lastSynTime(""), currentTime());
+}
+
+TEST_P(Runs, ANetworkRunThatDoesNotGetToEveryNEFailsAndStaysDue) {
+  changeSettings([](Settings& changed) {
+    changed.synchroniseAtStart = true;
+    changed.synchronisationPeriodDays = 1;
+  });
+  const auto nes = std::exchange(host.inventory.nes, std::nullopt);
+  expectTimedRun({68, Result::Fail, "0:"}, {Result::Fail, 0, 0});
+  expectStartUp(Result::Fail, {72, Result::Fail, "0:"});
+
+  host.inventory.nes = nes;
+  stopAt(".2");
+  expectTimedRun({68, Result::Fail, "0:"}, {Result::Fail, 4, 0});
+  expectStartUp(Result::Fail, {72, Result::Fail, "0:"});
+  EXPECT_THAT(devices->asked(), ElementsAre(".1", ".2"));
+  EXPECT_EQ(lastSynTime(""), 0);
+}
+
+TEST_P(Runs, TheStartUpTakesTheMarkedNEsOrTheNetwork) {
+  storeAttributes("('.1', 0, 0, 1, 0), ('.2', 0, 1, 0, 1), ('.3', 0, 0, 1, 0)");
+  devices->answers[".3"] = kBroken;
+  expectStartUp(Result::Partial, {72, Result::Partial, "1:NE .3"});
+  EXPECT_THAT(devices->calls.take(), ElementsAre(Devices::Call{".1", 1, kServiceToken},
+                                                 Devices::Call{".3", 1, kServiceToken}));
+  devices->answers.clear();
+  CNEAutoSynAttrMgr::instance()->setNESynAttr({{"ne_startsvc_syn", "1"}});
+  expectStartUp(Result::Ok, {72, Result::Ok});
+  EXPECT_THAT(devices->asked(), SizeIs(4));
+
+  host.inventory.nes->clear();
+  expectStartUp(kNothing, {72, kNothing});
+  EXPECT_EQ(lastSynTime(""), 0);
+  EXPECT_THAT(audited(), IsEmpty());
+}
+
+void awaitQueuedWork() {
+  auto reached = std::make_unique<std::promise<void>>();
+  const std::future<void> done = reached->get_future();
+  auto pack = std::make_unique<CFMAsynMsgPack>();
+  pack->setCall(
+      [](void* promise) {
+        std::unique_ptr<std::promise<void>>(static_cast<std::promise<void>*>(promise))->set_value();
+        return Result::Ok;
+      },
+      std::move(reached));
+  CFMTaskMgr::Instance()->PutMsg(std::move(pack));
+  done.wait();
+}
+
+TEST_P(Runs, ARequestedStartUpRunsOnTheQueueAndOnlyTypeOneWaits) {
+  storeAttributes("('.1', 0, 0, 1, 0)");
+  std::vector<int32_t> delays;
+  devices->whenAsked = [&, caller = std::this_thread::get_id()](const std::string&) {
+    EXPECT_NE(std::this_thread::get_id(), caller);
+    delays.push_back(currentTime() - TestClock::kStart);
+  };
+  EXPECT_OK(synchroniser().SystemSyn(0));
+  EXPECT_OK(synchroniser().SystemSyn(1));
+  awaitQueuedWork();
+  EXPECT_THAT(delays, ElementsAre(0, 3));
+}
+
+TEST_P(Runs, StoppingThePlatformWaitsForTheRunningStartUp) {
+  changeSettings([](Settings& changed) { changed.synchroniseAtStart = true; });
+  devices->active[".1"] = {alarmOn(".1")};
+  std::promise<void> begun;
+  devices->whenAsked = [&](const std::string&) {
+    begun.set_value();
+    while (CFMServiceFlag::instance()->getServiceStatus() != CFMServiceFlag::kStopping) {
+      std::this_thread::yield();
+    }
+  };
+  EXPECT_OK(synchroniser().SystemSyn(0));
+  begun.get_future().wait();
+  restart();
+  EXPECT_THAT(activeAlarms(), ElementsAre(".1|1"));
+  EXPECT_THAT(host.events.notifies.take(),
+              ElementsAre(Notify{71, -1}, Notify{72, Result::Fail, "0:"}));
+}
+
+TEST(WorkQueue, APackThatNeverRanFreesItsParameter) {
+  const auto witness = std::make_shared<int>();
+  auto pack = std::make_unique<CFMAsynMsgPack>();
+  pack->setCall([](void*) { return Result::Ok; }, std::make_unique<std::shared_ptr<int>>(witness));
+  pack.reset();
+  EXPECT_EQ(witness.use_count(), 1);
+}
+
+}  // namespace
+}  // namespace Zovoru::test

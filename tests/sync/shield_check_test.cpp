@@ -1,0 +1,81 @@
+#include "platform/host/shield_check.h"
+
+#include "tests/sync/network.h"
+
+namespace Zovoru::test {
+namespace {
+
+class ShieldCheck : public HostTest {
+ protected:
+  ShieldCheck() {
+    alarm.FDN = ".1.20.3";
+    alarm.NEType = 8;
+    alarm.Type = 4;
+    alarm.ExtendInfo = "fan 2, left";
+  }
+
+  bool hidden() const { return FMAlmShieldApiImpl::instance()->isNeedShield(alarm); }
+
+  bool hiddenBy(const std::string& conditions) const {
+    FMAlmShieldApiImpl::instance()->replaceAllRules({{"1", conditions + "|ACTIVE=1|"}});
+    return hidden();
+  }
+
+  AlmRecord_t alarm = alarmOn(".1.20", 5, 2);
+};
+
+TEST_F(ShieldCheck, ARuleHidesWhatMeetsAllOfItsConditions) {
+  for (const char* conditions :
+       {"", "NE=.", "NETYPE=-1", "NETYPE=3,8", "NE=.9,.1.20", "FDN=.1", "FDN=.1.20.3",
+        "NE=.9|NETYPE=8", "INFO=1,1,7,5", "INFO=7,-1", "INFO=-1,5", "LEVEL=1,2|TYPE=4|CATEGORY=1",
+        "SPECIALALARMSTATUS=0", "EXTENDINFO=LIKE,x,2&cma- l", "EXTENDINFO=UNLIKE,x,FAN",
+        "DELAYTIME=60|PRIORITY=1"}) {
+    EXPECT_TRUE(hiddenBy(conditions)) << conditions;
+  }
+  for (const char* conditions :
+       {"ACTIVE=0", "NETYPE=7", "NE=.1.2", "NE=", "FDN=.1.20.3.1", "FDN=.1.20.4", "INFO=7,1,1,5",
+        "INFO=8,-1", "LEVEL=1,3", "LEVEL=2|TYPE=1", "CATEGORY=3", "SPECIALALARMSTATUS=1",
+        "EXTENDINFO=LIKE,x", "EXTENDINFO=UNLIKE,x,fan"}) {
+    EXPECT_FALSE(hiddenBy(conditions)) << conditions;
+  }
+  for (const char* elsewhere : {"", ".7"}) {
+    alarm.FDN = elsewhere;
+    EXPECT_TRUE(hiddenBy("NE=.1.20"));
+  }
+}
+
+TEST_F(ShieldCheck, ARuleIsInForceByTheServersClock) {
+  host.clock.zone = {3600, 3600};  // Wednesday, 2023-11-15 00:13:20.
+  for (const char* conditions :
+       {"STARTTIME=00000000,000000|ENDTIME=00000000,000000",
+        "STARTTIME=20231115,001320|ENDTIME=20231115,001320", "STARTTIME=00000000,120000",
+        "STARTTIME=20231114,120000|ENDTIME=20231116,000001", "TimeCond=3&semi-00:00-01:00",
+        "TIMEMODE=1|STARTTIME=20231115,001000|ENDTIME=20231115,000000",
+        "TIMEMODE=1|STARTTIME=00000000,230000|ENDTIME=00000000,010000"}) {
+    EXPECT_TRUE(hiddenBy(conditions)) << conditions;
+  }
+  for (const char* conditions :
+       {"STARTTIME=20231115,001321", "ENDTIME=20231115,001319", "TimeCond=2&semi-",
+        "TimeCond=never", "TIMEMODE=1|STARTTIME=20231114,120000|ENDTIME=20231116,130000",
+        "TIMEMODE=1|STARTTIME=00000000,230000|ENDTIME=00000000,001000",
+        "TIMEMODE=1|STARTTIME=00000000,230000", "TIMEMODE=1|STARTTIME=20231116,000000",
+        "TIMEMODE=1|ENDTIME=20231114,000000"}) {
+    EXPECT_FALSE(hiddenBy(conditions)) << conditions;
+  }
+}
+
+TEST_F(ShieldCheck, FollowsTheShieldNoticesWhateverTheHostAnswers) {
+  host.events.answer = Result::Fail;
+  const std::string hiding = "NE=.1.20|ACTIVE=1|";
+  notifyPreprocessor(Notice::NorthboundRulesAdded, {{"1", hiding}});
+  notifyPreprocessor(Notice::ShieldRulesAdded, {{"4", "NE=.1.20|"}});
+  EXPECT_FALSE(hidden());
+  notifyPreprocessor(Notice::ShieldRulesAdded, {{"2", hiding}, {"3", hiding}});
+  notifyPreprocessor(Notice::ShieldRulesDeleted, {{"2", ""}, {"9", ""}});
+  EXPECT_TRUE(hidden());
+  notifyPreprocessor(Notice::ShieldRulesUpdated, {{"3", "NE=.2|ACTIVE=1|"}});
+  EXPECT_FALSE(hidden());
+}
+
+}  // namespace
+}  // namespace Zovoru::test

@@ -1,0 +1,148 @@
+#include "fm/ne_synchronisation_task.h"
+#include "tests/sync/network.h"
+
+namespace Zovoru::test {
+namespace {
+
+using Notify = NotifyMessage;
+
+const ProductTaskInfo kSucceeded{
+    .Percentage = 100, .State = TaskState::Succeeded, .ResultText = "All NEs were synchronised."};
+const ProductTaskInfo kFailed{
+    .Percentage = 100, .State = TaskState::Failed, .ResultText = "The synchronisation failed."};
+
+class SynTask : public NetworkTest {
+ protected:
+  void SetUp() override {
+    NetworkTest::SetUp();
+    task().cleanup();
+    ASSERT_OK(task().Init(timer, flag, info));
+  }
+
+  static QzFMAutoNESyncTaskImpl& task() { return *QzFMAutoNESyncTaskImpl::instance(); }
+
+  static int32_t run(int32_t taskId, const std::string& parameters = "") {
+    return task().startTask(taskId, {.Parameters = parameters});
+  }
+
+  static ProductTaskInfo progressOf(int32_t taskId) {
+    ProductTaskInfo progress;
+    EXPECT_OK(task().getTaskInfo(taskId, progress));
+    return progress;
+  }
+
+  TimerParam timer{.StartTime = 7200};
+  TaskFlag flag{1};
+  tagTaskInfo info;
+};
+ON_BOTH_DATABASES(SynTask);
+
+TEST_P(SynTask, OnlyTheDailyRunNeedsNoInit) {
+  EXPECT_EQ(timer, (TimerParam{"AutoNESyncTask", 7200, 1, 1}));
+  EXPECT_EQ(info.Period, 86400);
+
+  QzFMAutoNESyncTaskImpl::destroy();
+  storeAttributes("('.2', 0, 1, 0, 0)");
+  EXPECT_EQ(run(5), Result::Fail);
+  EXPECT_OK(run(kDailyRun));
+  EXPECT_THAT(devices->asked(), ElementsAre(".2"));
+  EXPECT_EQ(progressOf(5), ProductTaskInfo{});
+  EXPECT_EQ(progressOf(kDailyRun), ProductTaskInfo{});
+}
+
+TEST_P(SynTask, AScheduledRunReportsItsProgress) {
+  std::vector<int32_t> percentages;
+  devices->whenAsked = [&](const std::string&) {
+    EXPECT_EQ(progressOf(5).State, TaskState::Running);
+    percentages.push_back(progressOf(5).Percentage);
+  };
+  EXPECT_OK(run(5, "Other=x|"));
+  EXPECT_THAT(percentages, ElementsAre(0, 25, 50, 75));
+  EXPECT_EQ(progressOf(5), kSucceeded);
+  EXPECT_THAT(host.events.notifies.take(), ElementsAre(Notify{67, -1}, Notify{68, Result::Ok}));
+
+  devices->answers[".1"] = kBroken;
+  host.inventory.nes->push_back(".a,b");
+  EXPECT_EQ(run(5, "NEFDN=" + EncodeString(".a,b") + ",.1"), Result::Partial);
+  EXPECT_EQ(progressOf(5).State, TaskState::PartlyFailed);
+  EXPECT_EQ(progressOf(5).ResultText, "NE .a,b:Succeeded;\nNE .1:Failed;\n");
+  EXPECT_THAT(host.events.notifies.take(), Contains(Notify{68, Result::Partial, "1:NE .1"}));
+
+  task().cleanup();
+  EXPECT_EQ(progressOf(5), ProductTaskInfo{});
+}
+
+TEST_P(SynTask, ARunWithoutSuccessClosesAsFailed) {
+  devices->answers = {{".1", kBusy}, {".2", kBusy}};
+  EXPECT_EQ(run(1, "NEFDN=.1,.2|"), Result::NEAlreadySynchronising);
+  EXPECT_THAT(host.events.notifies.take(),
+              Contains(Notify{68, Result::NEAlreadySynchronising, "2:NE .1,NE .2"}));
+
+  EXPECT_EQ(run(2, "NEFDN .3"), Result::Fail);
+  host.inventory.nes.reset();
+  EXPECT_EQ(run(3), Result::Fail);
+  EXPECT_THAT(host.events.notifies.take(), IsEmpty());
+
+  struct BrokenClock : Clock {
+    void sleep(std::chrono::milliseconds /*duration*/) override { throw std::runtime_error("no"); }
+    std::chrono::milliseconds now() const override { return {}; }
+  };
+  changeSettings([](Settings& changed) { changed.nesSynchronisedPerSecond = 1; });
+  setServerClock(std::make_shared<BrokenClock>());
+  EXPECT_EQ(run(4, "NEFDN=.3,.4|"), Result::Fail);
+  installHostServices(host.services());
+
+  stopAt(".3");
+  EXPECT_EQ(run(5, "NEFDN=.3,.4|"), Result::Fail);
+  EXPECT_EQ(host.events.notifies.take().back(), (Notify{68, Result::Fail, "0:"}));
+  for (int32_t taskId = 1; taskId <= 5; ++taskId) EXPECT_EQ(progressOf(taskId), kFailed) << taskId;
+}
+
+TEST_P(SynTask, OverlappingRunsKeepTheirOwnProgress) {
+  devices->answers[".4"] = kBroken;
+  devices->whenAsked = [&](const std::string& fdn) {
+    if (fdn == ".1") {
+      EXPECT_EQ(run(2, "NEFDN=.4|"), Result::Fail);
+    } else if (fdn == ".2") {
+      EXPECT_EQ(progressOf(1), (ProductTaskInfo{.Percentage = 50, .State = TaskState::Running}));
+    }
+  };
+  EXPECT_OK(run(1, "NEFDN=.1,.2|"));
+  EXPECT_EQ(progressOf(1), kSucceeded);
+  EXPECT_EQ(progressOf(2), kFailed);
+}
+
+TEST_P(SynTask, EveryRunDeletesTheAlarmsOfVanishedNEsUnlessInDoubt) {
+  host.inventory.oidPrefix = "oid";
+  raiseAlarms({alarmOn(".0"), alarmOn(".1"), alarmOn(".9", 1), alarmOn(".9", 2)});
+  const auto nes = std::exchange(host.inventory.nes, std::nullopt);
+  task().synUnknowNEAlarms();
+  host.inventory.nes = nes;
+  host.inventory.unmappable = {".1"};
+  task().synUnknowNEAlarms();
+  EXPECT_THAT(activeAlarms(), SizeIs(4));
+
+  host.inventory.unmappable.clear();
+  EXPECT_EQ(run(kDailyRun), Result::NothingToSynchronise);
+  EXPECT_THAT(activeAlarms(), ElementsAre("oid.0|1", "oid.1|1"));
+  std::set<std::string> withAlarms;
+  EXPECT_OK(CurAlmMgr::instance()->getAllNEInAlmList(withAlarms));
+  EXPECT_THAT(withAlarms, ElementsAre("oid.0", "oid.1"));
+}
+
+TEST_P(SynTask, AnNEThatIsCreatedDuringTheSweepKeepsItsAlarms) {
+  struct OutOfDateAtOnce : NEInventory {
+    std::optional<StringList> allNEs() const override {
+      raiseAlarms({alarmOn(".5")});
+      return StringList{};
+    }
+  };
+  HostServices services = host.services();
+  services.inventory = std::make_shared<OutOfDateAtOnce>();
+  installHostServices(services);
+  task().synUnknowNEAlarms();
+  EXPECT_THAT(activeAlarms(), ElementsAre(".5|1"));
+}
+
+}  // namespace
+}  // namespace Zovoru::test
