@@ -6,6 +6,7 @@
 
 #include "bench/bare_sqlite.h"
 #include "fm/ne_synchronisation.h"
+#include "fm/shield_rule_manager.h"
 #include "platform/host/platform.h"
 
 namespace Zovoru::bench {
@@ -52,14 +53,21 @@ struct Network : DEVBusinessExtension, NEInventory, Mediation {
 };
 
 // Half of the rules concern every NE, and the others ten NEs each.
-NameValueList shieldRules() {
-  NameValueList rules;
+void addShieldRules() {
+  QzFMAlarmShieldAttrList rules;
   for (int32_t rule = 1; rule <= kRules; ++rule) {
-    StringList nes;
-    for (int32_t i = 0; i < 10; ++i) nes.push_back(fdnOfNE((rule * 5 + i) % kNEs));
-    rules.push_back({LongToString(rule), (rule % 2 ? "NE=" + List2String(nes, ",") : "NETYPE=-1") + fmt::format("|ACTIVE=1|LEVEL=1,2,3,4|INFO=7,{}|", kHiddenAlarm - kRules + rule)});
+    FilterParam tenNEs{RuleKey::NE};
+    for (int32_t i = 0; i < 10; ++i) tenNEs.Values.push_back(fdnOfNE((rule * 5 + i) % kNEs));
+    rules.push_back({.Params = {rule % 2 ? tenNEs : FilterParam{RuleKey::NEType, {kAllNETypes}},
+                                {RuleKey::Info, {"7", LongToString(kHiddenAlarm - kRules + rule)}},
+                                {RuleKey::Level, {"1", "2", "3", "4"}},
+                                {RuleKey::Active, {"1"}}}});
   }
-  return rules;
+  uint32_t failed = 0;
+  const StringList owners(kRules, "bench");
+  require(
+      QzFMAlarmShieldManager::instance()->addAlarmShieldAttr(rules, owners, failed) == Result::Ok,
+      "rules");
 }
 
 // The first synchronisation of a whole network, against inserting the rows that it stores.
@@ -73,6 +81,7 @@ class SyncIntake : public Workload {
       }
       alarms.push_back(makeRecordPtr(alarmOf(ne, kHiddenAlarm)));
     }
+    addShieldRules();
     createFloorTable();
     startAfresh();
     synchronise();
@@ -107,8 +116,9 @@ class SyncIntake : public Workload {
   // With the same columns and indexes.
   void createFloorTable() {
     std::string definition;
-    m_bare.forEachRow(m_bare.prepare("select sql from sqlite_schema where tbl_name = 'tbl_cur_alm'"),
-                      [&](auto* row) { definition += textAt(row, 0) + ";"; });
+    m_bare.forEachRow(
+        m_bare.prepare("select sql from sqlite_schema where tbl_name = 'tbl_cur_alm'"),
+        [&](auto* row) { definition += textAt(row, 0) + ";"; });
     m_bare.execute(replaceString(definition, "tbl_cur_alm", "floor_alm"));
   }
 
@@ -125,7 +135,6 @@ class SyncIntake : public Workload {
                                    .inventory = m_network,
                                    .extensions = extensions}) == Result::Ok,
             "start");
-    notifyPreprocessor(25, shieldRules());
   }
 
   void synchronise() {
@@ -148,7 +157,8 @@ class SyncIntake : public Workload {
     });
     require(m_rows.size() == size_t{kNEs} * kNewAlarmsPerNE, "stored alarms");
     const StringList placeholders(m_rows.front().size(), "?");
-    m_insert = m_bare.prepare("insert into floor_alm values (" + List2String(placeholders, ",") + ")");
+    m_insert =
+        m_bare.prepare("insert into floor_alm values (" + List2String(placeholders, ",") + ")");
   }
 
   void insert(const Row& row) {

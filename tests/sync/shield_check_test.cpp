@@ -1,5 +1,6 @@
 #include "platform/host/shield_check.h"
 
+#include "fm/shield_rule_manager.h"
 #include "tests/sync/network.h"
 
 namespace Zovoru::test {
@@ -75,6 +76,30 @@ TEST_F(ShieldCheck, FollowsTheShieldNoticesWhateverTheHostAnswers) {
   EXPECT_TRUE(hidden());
   notifyPreprocessor(Notice::ShieldRulesUpdated, {{"3", "NE=.2|ACTIVE=1|"}});
   EXPECT_FALSE(hidden());
+}
+
+class ShieldedSynchronisation : public NetworkTest {};
+ON_BOTH_DATABASES(ShieldedSynchronisation);
+
+TEST_P(ShieldedSynchronisation, ARuleHidesAlarmsUntilItIsDeletedAlsoAfterARestart) {
+  for (const char* ne : {".1", ".2", ".3"}) {
+    AlmRecord_t minor = alarmOn("", 2, 3);  // A device need not say which NE it is.
+    minor.LogType = RecordType::SynchronisedAlarm;
+    devices->active[ne] = {alarmOn(ne, 1), minor};
+  }
+  QzFMAlarmShieldAttrList rules{
+      {.Params = {{"NE", {".1", ".2"}}, {"LEVEL", {"3"}}, {"CATEGORY", {"1"}}, {"ACTIVE", {"1"}}}}};
+  uint32_t failed = 0;
+  ASSERT_OK(QzFMAlarmShieldManager::instance()->addAlarmShieldAttr(rules, {"owner"}, failed));
+  EXPECT_OK(synchronise(".1"));
+  restart();
+  EXPECT_OK(synchronise(".2"));
+  EXPECT_OK(synchronise(".3"));
+  EXPECT_THAT(activeAlarms(), ElementsAre(".1|1", ".2|1", ".3|1", ".3|2"));
+
+  ASSERT_OK(QzFMAlarmShieldManager::instance()->delAlarmShieldAttr(rules, {"owner"}, failed));
+  EXPECT_OK(synchronise(".1"));
+  EXPECT_THAT(activeAlarms(), Contains(".1|2"));
 }
 
 }  // namespace

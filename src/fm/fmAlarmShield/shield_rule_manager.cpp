@@ -2,6 +2,7 @@
 
 #include "platform/base/trace.h"
 #include "platform/host/events.h"
+#include "platform/host/shield_check.h"
 
 namespace Zovoru {
 namespace {
@@ -36,7 +37,11 @@ int32_t QzFMAlarmShieldManager::initialize() {
   constexpr const char* kOperation = "QzFMAlarmShieldManager::initialize";
   const FunctionTrace scope(kOperation);
   m_maxRuleNum = kMaxRules;
-  return loadRules(kOperation, /*northbound=*/false);
+  const int32_t result = loadRules(kOperation, /*northbound=*/false);
+  NameValueList stored;
+  queryAlarmShieldNameValue(stored);
+  FMAlmShieldApiImpl::instance()->replaceAllRules(stored);
+  return result;
 }
 
 int32_t QzFMAlarmShieldManager::addAlarmShieldAttr(QzFMAlarmShieldAttrList& rules,

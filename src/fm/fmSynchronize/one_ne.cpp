@@ -1,5 +1,6 @@
 // The instance, and the way of one NE's alarms from the device into the store.
 #include "fm/ne_synchronisation.h"
+#include "fm/shield_rule_manager.h"
 #include "platform/alarm/fdn.h"
 #include "platform/base/trace.h"
 #include "platform/host/extensions.h"
@@ -146,6 +147,7 @@ int32_t QzFMAlmSynOperatorWrapper::OnlyOneNeSyn(const ITOpInfo& caller, const st
 }
 
 void QzFMAlmSynOperatorWrapper::filterByShieldRule(ReportedAlarms& alarms) const {
+  QzFMAlarmShieldManager::instance();  // Its creation gives the check the stored rules.
   const size_t before = alarms.size();
   std::erase_if(alarms, [](const auto& entry) { return isShielded(entry.second); });
   traceInfo("OPFilter before:%d,after:%d", before, alarms.size());
