@@ -79,6 +79,8 @@ int32_t leadingNumber(std::string_view text) {
 }
 
 bool isValidUtf8(std::string_view text) {
+  // Every bound text comes through here, and nearly all of them are ASCII.
+  if (std::ranges::all_of(text, [](unsigned char byte) { return byte < 0x80; })) return true;
   while (!text.empty()) {
     if (!takeCodePoint(text)) return false;
   }

@@ -30,7 +30,7 @@ bool isNamedParameter(std::string_view token) {
   return token.size() > 1 && token[0] == ':' && token[1] != ':';
 }
 
-std::string placeholder(const char* form, size_t position) {
+std::string placeholder(std::string_view form, size_t position) {
   return fmt::format(fmt::runtime(form), position);
 }
 
@@ -160,6 +160,7 @@ void SACommand::SetBatchMaxRowCount(size_t rows) {
 
 void SACommand::EndRow() {
   if (!m_batch || m_batchTable.empty()) throw SAException("a row needs batch mode and a table");
+  m_batchValues.reserve(m_batchMaxRows * m_parameters.size());
   for (const NamedParameter& column : m_parameters) m_batchValues.push_back(column.value);
 }
 
@@ -186,9 +187,12 @@ std::string SACommand::batchInsertText(size_t rows) const {
   std::string text = m_text;
   for (size_t i = 0; i < columns; ++i) text.append(i ? "," : " (").append(m_parameters[i].name);
   text += ") values ";
+  const std::string_view form = m_connection.dialect().parameter;
+  // A batch has thousands of placeholders, so only those that differ are formatted.
+  const bool numbered = form.find("{}") != std::string_view::npos;
   for (size_t i = 0; i < rows * columns; ++i) {
     text += i == 0 ? "(" : i % columns == 0 ? "),(" : ",";
-    text += placeholder(m_connection.dialect().parameter, i + 1);
+    text += numbered ? placeholder(form, i + 1) : form;
   }
   return text + ")";
 }

@@ -132,6 +132,7 @@ int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms
     if (held.IsCleared == 0) unreported.emplace(identityOf(held, ne.FDN), &held);
   }
   Records added;
+  added.reserve(reported.size());
   for (const auto& [agentCsn, alarm] : reported) {
     if (alarm.IsCleared != 0) continue;
     const auto [known, end] = unreported.equal_range(identityOf(alarm, ne.FDN));
