@@ -2,8 +2,7 @@
 // client's check, the timed run and the run at service start. Alarms that a shield rule hides count
 // as not reported. The new ones go to mediation once they are stored.
 //
-// Safe from any thread, and runs may overlap. A failed NE never ends a run; the service's stop
-// does.
+// Safe from any thread, and runs may overlap. A failed NE never ends a run, but a stop does.
 #pragma once
 
 #include <atomic>
@@ -43,6 +42,11 @@ class ZOVORU_FM_API QzFMAlmSynOperatorWrapper {
 
   static QzFMAlmSynOperatorWrapper* Instance();
   static void Destroy();
+
+  QzFMAlmSynOperatorWrapper& operator=(const QzFMAlmSynOperatorWrapper& other) {
+    SystemSynFlag = other.SystemSynFlag.load();
+    return *this;
+  }
 
   // Kept for the host. No synchronisation looks at it.
   bool getSystemSynFlag() const;
