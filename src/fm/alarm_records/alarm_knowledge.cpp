@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <tuple>
 
-#include "knowledge_text.h"
 #include "platform/base/trace.h"
 #include "platform/sql/guard.h"
+#include "src/fm/alarm_records/knowledge_text.h"
 
 namespace Zovoru {
 namespace {

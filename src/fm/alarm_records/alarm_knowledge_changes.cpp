@@ -1,8 +1,8 @@
 // Adding, rewriting and deleting.
 #include "fm/alarm_knowledge.h"
-#include "knowledge_text.h"
 #include "platform/base/trace.h"
 #include "platform/sql/guard.h"
+#include "src/fm/alarm_records/knowledge_text.h"
 
 namespace Zovoru {
 namespace {

@@ -1,4 +1,4 @@
-#include "group_config.h"
+#include "src/fm/alarm_records/group_config.h"
 
 #include <algorithm>
 #include <set>

@@ -1,8 +1,8 @@
 #include "fm/name_groups.h"
 
-#include "group_config.h"
 #include "platform/base/text.h"
 #include "platform/host/audit.h"
+#include "src/fm/alarm_records/group_config.h"
 
 namespace Zovoru {
 namespace {

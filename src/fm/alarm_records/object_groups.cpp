@@ -1,6 +1,6 @@
 #include "fm/object_groups.h"
 
-#include "group_config.h"
+#include "src/fm/alarm_records/group_config.h"
 
 namespace Zovoru {
 namespace {

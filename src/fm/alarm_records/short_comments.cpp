@@ -3,12 +3,12 @@
 
 #include <set>
 
-#include "comment_writes.h"
 #include "fm/query_task.h"
 #include "platform/host/events.h"
 #include "platform/host/object_rights.h"
 #include "platform/host/rights.h"
 #include "platform/store/event_log.h"
+#include "src/fm/alarm_records/comment_writes.h"
 
 namespace Zovoru {
 namespace {

@@ -1,12 +1,12 @@
 // One comment on many records, with one write to each store.
 #include <unordered_set>
 
-#include "comment_writes.h"
 #include "fm/query_task.h"
 #include "fm/short_comments.h"
 #include "platform/host/object_rights.h"
 #include "platform/sql/pool.h"
 #include "platform/store/event_log.h"
+#include "src/fm/alarm_records/comment_writes.h"
 
 namespace Zovoru {
 namespace {

@@ -2,7 +2,7 @@
 #include <set>
 #include <tuple>
 
-#include "user_template_support.h"
+#include "src/fm/alarm_records/user_template_support.h"
 
 namespace Zovoru {
 

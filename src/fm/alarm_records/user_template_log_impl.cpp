@@ -2,7 +2,7 @@
 #include "fm/user_template_log_impl.h"
 
 #include "platform/host/system_attributes.h"
-#include "user_template_support.h"
+#include "src/fm/alarm_records/user_template_support.h"
 
 namespace Zovoru {
 

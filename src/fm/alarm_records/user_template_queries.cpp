@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/sql/pool.h"
-#include "user_template_support.h"
+#include "src/fm/alarm_records/user_template_support.h"
 
 namespace Zovoru {
 

@@ -1,7 +1,7 @@
 // Renaming and deleting templates, each together with every user's flags on them.
 #include <vector>
 
-#include "user_template_support.h"
+#include "src/fm/alarm_records/user_template_support.h"
 
 namespace Zovoru {
 

@@ -1,6 +1,6 @@
 // Adding and modifying a template.
 #include "platform/host/catalogue.h"
-#include "user_template_support.h"
+#include "src/fm/alarm_records/user_template_support.h"
 
 namespace Zovoru {
 

@@ -1,5 +1,5 @@
 // The four flag setters, and the rules that they keep.
-#include "user_template_support.h"
+#include "src/fm/alarm_records/user_template_support.h"
 
 namespace Zovoru {
 

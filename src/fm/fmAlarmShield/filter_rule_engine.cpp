@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "conditions.h"
-#include "operation.h"
 #include "platform/alarm/rule_text.h"
 #include "platform/host/events.h"
+#include "src/fm/fmAlarmShield/conditions.h"
+#include "src/fm/fmAlarmShield/operation.h"
 
 namespace Zovoru {
 

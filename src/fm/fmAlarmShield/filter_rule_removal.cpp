@@ -1,7 +1,7 @@
 // Deleting rules, and taking a deleted object out of them.
 #include "fm/filter_rule_engine.h"
-#include "operation.h"
 #include "platform/base/batch_result.h"
+#include "src/fm/fmAlarmShield/operation.h"
 
 namespace Zovoru {
 namespace {

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <map>
 
-#include "conditions.h"
 #include "fm/filter_rule_engine.h"
 #include "platform/base/result.h"
 #include "platform/base/trace.h"
+#include "src/fm/fmAlarmShield/conditions.h"
 
 namespace Zovoru {
 namespace {

@@ -1,11 +1,11 @@
 #include "fm/filter_rule_store.h"
 
-#include "conditions.h"
 #include "platform/alarm/rule_text.h"
 #include "platform/base/batch_result.h"
 #include "platform/base/trace.h"
 #include "platform/sql/guard.h"
 #include "platform/tables/filter_rule_tables.h"
+#include "src/fm/fmAlarmShield/conditions.h"
 
 namespace Zovoru {
 namespace {

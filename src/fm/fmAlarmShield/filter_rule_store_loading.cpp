@@ -1,11 +1,11 @@
 #include <array>
 
-#include "conditions.h"
 #include "fm/filter_rule_store.h"
 #include "platform/alarm/rule_text.h"
 #include "platform/base/trace.h"
 #include "platform/sql/guard.h"
 #include "platform/sql/pool.h"
+#include "src/fm/fmAlarmShield/conditions.h"
 
 namespace Zovoru {
 namespace {

@@ -1,8 +1,8 @@
-#include "conditions.h"
 #include "fm/filter_rule_store.h"
 #include "platform/base/trace.h"
 #include "platform/sql/guard.h"
 #include "platform/sql/tools.h"
+#include "src/fm/fmAlarmShield/conditions.h"
 
 namespace Zovoru {
 namespace {

@@ -1,11 +1,11 @@
 // Adding and updating, the two changes that go through the work table.
 #include <algorithm>
 
-#include "conditions.h"
 #include "fm/filter_rule_engine.h"
-#include "operation.h"
 #include "platform/base/batch_result.h"
 #include "platform/sql/tools.h"
+#include "src/fm/fmAlarmShield/conditions.h"
+#include "src/fm/fmAlarmShield/operation.h"
 
 namespace Zovoru {
 namespace {

@@ -1,12 +1,12 @@
 // How far shield rules reach: over the management system's own alarms, or over everything.
 #include <algorithm>
 
-#include "conditions.h"
 #include "fm/shield_rule_manager.h"
 #include "platform/alarm/time_condition.h"
 #include "platform/alarm/validity.h"
 #include "platform/base/trace.h"
 #include "platform/host/string_map.h"
+#include "src/fm/fmAlarmShield/conditions.h"
 
 namespace Zovoru {
 namespace {

@@ -4,8 +4,8 @@
 #include "platform/base/text.h"
 #include "platform/base/trace.h"
 #include "platform/host/system_attributes.h"
-#include "statistic_run.h"
-#include "statistic_texts.h"
+#include "src/fm/fmquery/statistic_run.h"
+#include "src/fm/fmquery/statistic_texts.h"
 
 namespace Zovoru {
 namespace {

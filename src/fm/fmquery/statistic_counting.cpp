@@ -1,7 +1,7 @@
 // From the fetched rows to the values and the matrix of the record.
 #include <algorithm>
 
-#include "statistic_run.h"
+#include "src/fm/fmquery/statistic_run.h"
 
 namespace Zovoru::Statistics {
 namespace {

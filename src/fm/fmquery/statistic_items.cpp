@@ -1,10 +1,10 @@
-#include "statistic_items.h"
+#include "src/fm/fmquery/statistic_items.h"
 
 #include <array>
 #include <chrono>
 
 #include "platform/base/text.h"
-#include "statistic_texts.h"
+#include "src/fm/fmquery/statistic_texts.h"
 
 namespace Zovoru::Statistics {
 namespace {

@@ -1,4 +1,4 @@
-#include "statistic_run.h"
+#include "src/fm/fmquery/statistic_run.h"
 
 #include <algorithm>
 #include <array>

@@ -11,7 +11,7 @@
 #include "platform/alarm/condition.h"
 #include "platform/base/calculate_time.h"
 #include "platform/sql/statement_builder.h"
-#include "statistic_items.h"
+#include "src/fm/fmquery/statistic_items.h"
 
 namespace Zovoru::Statistics {
 

@@ -5,7 +5,7 @@
 
 #include "platform/sql/guard.h"
 #include "platform/sql/pool.h"
-#include "statistic_run.h"
+#include "src/fm/fmquery/statistic_run.h"
 
 namespace Zovoru::Statistics {
 namespace {

@@ -1,4 +1,4 @@
-#include "statistic_texts.h"
+#include "src/fm/fmquery/statistic_texts.h"
 
 #include <fmt/printf.h>
 
@@ -9,7 +9,7 @@
 #include "platform/host/inventory.h"
 #include "platform/tables/alarm_names.h"
 #include "platform/tables/fdn_ids.h"
-#include "statistic_items.h"
+#include "src/fm/fmquery/statistic_items.h"
 
 namespace Zovoru::Statistics {
 namespace {

@@ -3,7 +3,7 @@
 #include <numeric>
 #include <set>
 
-#include "statistic_run.h"
+#include "src/fm/fmquery/statistic_run.h"
 
 namespace Zovoru::Statistics {
 namespace {

@@ -4,7 +4,7 @@
 #include "fm/redefine_rules.h"
 #include "platform/base/trace.h"
 #include "platform/host/events.h"
-#include "redefine_failures.h"
+#include "src/fm/rule_config/redefine_failures.h"
 
 namespace Zovoru {
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/alarm/validity.h"
 #include "platform/base/trace.h"
 #include "platform/host/rights.h"
-#include "redefine_failures.h"
+#include "src/fm/rule_config/redefine_failures.h"
 
 namespace Zovoru {
 namespace {
