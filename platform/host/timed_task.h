@@ -26,7 +26,7 @@ struct tagTaskInfo {
   std::string Parameters{};  // See QzFMAutoTaskMgr::parseTaskParam.
 };
 
-enum class TaskState : int32_t {
+enum class TaskState : uint8_t {
   NotStarted = 0,
   Running = 1,
   Failed = 2,

@@ -16,7 +16,7 @@ namespace Zovoru {
 
 class ZOVORU_PLATFORM_API CFMMsgPack {
  public:
-  enum class Type : int32_t { Asynchronous = 2, Plain = 3 };
+  enum class Type : uint8_t { Asynchronous = 2, Plain = 3 };
 
   explicit CFMMsgPack(Type type = Type::Plain) : m_type(type) {}
   virtual ~CFMMsgPack() = default;

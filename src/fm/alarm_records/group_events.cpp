@@ -21,7 +21,8 @@ CORBA::Any toAny(CORBA::Long number) {
 
 int32_t toNumber(const CORBA::Any& value, const Attribute& attribute) {
   CORBA::Long number = 0;
-  if (!(value >>= number)) throw Rodora::EventAttributeTypeMismatch(attribute.name, "CORBA::Long");
+  const bool isNumber = value >>= number;
+  if (!isNumber) throw Rodora::EventAttributeTypeMismatch(attribute.name, "CORBA::Long");
   return number;
 }
 
