@@ -74,9 +74,7 @@ bool IsMeetTimeCond(const tagTimeCond& condition, int64_t localTime) {
 }
 
 bool IsMeetTimeCond(const tagTimeCond& condition) {
-  const int32_t now = currentTime();
-  const ZoneOffset zone = serverClock()->zoneAt(now);
-  return IsMeetTimeCond(condition, int64_t{now} + zone.standard + zone.daylightSaving);
+  return IsMeetTimeCond(condition, currentLocalTime());
 }
 
 }  // namespace Zovoru

@@ -52,6 +52,11 @@ int32_t currentTime() {
       std::chrono::floor<std::chrono::seconds>(serverClock()->now()).count());
 }
 
+int64_t currentLocalTime() {
+  const int32_t now = currentTime();
+  return serverClock()->zoneAt(now).toLocal(now);
+}
+
 void Sleep(int32_t milliseconds) { serverClock()->sleep(std::chrono::milliseconds(milliseconds)); }
 
 int32_t QzFMTimeUtil::GetSvrCurrentDstOffset(int32_t utcSeconds) {

@@ -12,11 +12,18 @@ namespace Zovoru {
 
 inline constexpr int32_t kSecondsPerDay = 86400;
 
-// Local time is UTC plus both offsets, which are in seconds.
+// Both offsets are in seconds.
 struct ZoneOffset {
   int32_t standard = 0;
   int32_t daylightSaving = 0;
+
+  int64_t toLocal(int32_t utc) const { return int64_t{utc} + standard + daylightSaving; }
 };
+
+inline int32_t yyyymmdd(std::chrono::year_month_day date) {
+  const unsigned mmdd = unsigned{date.month()} * 100 + unsigned{date.day()};
+  return int{date.year()} * 10000 + static_cast<int32_t>(mmdd);
+}
 
 class ZOVORU_PLATFORM_API Clock {
  public:
@@ -35,6 +42,9 @@ ZOVORU_PLATFORM_API void setServerClock(std::shared_ptr<Clock> clock);
 
 // Seconds since 1970 in UTC, in the 32 bits that records and clients have for them.
 ZOVORU_PLATFORM_API int32_t currentTime();
+
+// Seconds since 1970 in the server's local time.
+ZOVORU_PLATFORM_API int64_t currentLocalTime();
 
 // Negative when the clock has been set back to before that time.
 inline int32_t secondsSince(uint32_t time) { return static_cast<int32_t>(currentTime() - time); }

@@ -23,11 +23,6 @@ bool admits(const std::vector<int32_t>& numbers, int32_t number) {
   return numbers.empty() || std::ranges::find(numbers, number) != numbers.end();
 }
 
-int32_t yyyymmdd(std::chrono::year_month_day date) {
-  return static_cast<int32_t>(date.year()) * 10000 +
-         static_cast<int32_t>(unsigned{date.month()} * 100 + unsigned{date.day()});
-}
-
 int32_t hhmmss(std::chrono::seconds afterMidnight) {
   const auto second = static_cast<int32_t>(afterMidnight.count());
   return second / 3600 * 10000 + second / 60 % 60 * 100 + second % 60;
@@ -53,9 +48,7 @@ RuleSchedule::Bound RuleSchedule::readBound(const FilterParam* condition) {
 }
 
 bool RuleSchedule::includesNow() const {
-  const int32_t utc = currentTime();
-  const ZoneOffset zone = serverClock()->zoneAt(utc);
-  const int64_t local = int64_t{utc} + zone.standard + zone.daylightSaving;
+  const int64_t local = currentLocalTime();
   const std::chrono::local_seconds now{std::chrono::seconds(local)};
   const auto today = std::chrono::floor<std::chrono::days>(now);
   const Bound moment{yyyymmdd(std::chrono::year_month_day(today)), hhmmss(now - today)};

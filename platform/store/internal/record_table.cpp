@@ -133,8 +133,7 @@ void completeNewRecords(SAConnection& db, std::span<AlmRecord_t> records) {
     record.FDNId = fdnIds[record.FDN];
     record.LinkFDNId = record.LinkFDN.empty() ? kNoLink : fdnIds[record.LinkFDN];
     record.OccurDst = zone.daylightSaving;
-    record.OccurTime =
-        static_cast<int32_t>(int64_t{record.OccurUtc} + zone.standard + zone.daylightSaving);
+    record.OccurTime = static_cast<int32_t>(zone.toLocal(record.OccurUtc));
   }
 }
 

@@ -37,9 +37,7 @@ int32_t fetchRuleSet(int32_t queryType, NameValueList& attrs) {
 
 PreAttributeBuffer::PreAttributeBuffer() : m_createTime(static_cast<uint32_t>(currentTime())) {}
 
-bool PreAttributeBuffer::isTimeOut() const {
-  return int64_t{currentTime()} - m_createTime > kTimeOutSeconds;
-}
+bool PreAttributeBuffer::isTimeOut() const { return secondsSince(m_createTime) > kTimeOutSeconds; }
 
 void PreAttributeBuffer::getAttrs(int32_t start, int32_t count, NameValueList& page) const {
   page.clear();

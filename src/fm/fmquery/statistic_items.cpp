@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 
+#include "platform/base/clock.h"
 #include "platform/base/text.h"
 #include "src/fm/fmquery/statistic_texts.h"
 
@@ -22,9 +23,7 @@ AlarmInfo_t readKind(Columns columns) { return {columns[0], columns[1]}; }
 
 // The days since 1970 as the number yyyymmdd.
 int32_t readDay(Columns columns) {
-  const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(columns[0]))};
-  const unsigned mmdd = unsigned{date.month()} * 100 + unsigned{date.day()};
-  return int{date.year()} * 10000 + static_cast<int32_t>(mmdd);
+  return yyyymmdd(std::chrono::sys_days(std::chrono::days(columns[0])));
 }
 
 }  // namespace
