@@ -21,6 +21,12 @@ struct AlarmInfo_t {
   auto operator<=>(const AlarmInfo_t&) const = default;
 };
 
+// Whether a rule's number or kind, in which kAny may stand, takes in that of an alarm.
+inline bool covers(int32_t named, int32_t actual) { return named == kAny || named == actual; }
+inline bool covers(AlarmInfo_t named, AlarmInfo_t actual) {
+  return covers(named.AlarmID, actual.AlarmID) && covers(named.NEType, actual.NEType);
+}
+
 // A name of an alarm kind.
 struct AlmExp_t {
   AlarmInfo_t AlarmInfo{};

@@ -21,8 +21,6 @@ bool oneOfEachFits(const Alternatives<Value>& conditions, Fits fits) {
                              [&](const auto& values) { return std::ranges::any_of(values, fits); });
 }
 
-bool covers(int32_t wanted, int32_t actual) { return wanted == kAny || wanted == actual; }
-
 std::optional<int32_t> levelCode(std::string_view text) {
   const std::optional<int32_t> level = parseNumber(text);
   return level && CAlmValidCheck::isAlmLevelValid(*level) ? level : std::nullopt;
@@ -102,9 +100,7 @@ class CommonExp final : public AlarmExp {
   }
 
   bool fitsKind(AlarmInfo_t kind) const {
-    return oneOfEachFits(m_kinds, [&](AlarmInfo_t wanted) {
-      return covers(wanted.AlarmID, kind.AlarmID) && covers(wanted.NEType, kind.NEType);
-    });
+    return oneOfEachFits(m_kinds, [&](AlarmInfo_t wanted) { return covers(wanted, kind); });
   }
 
   static bool liesWithin(const Alternatives<std::string>& conditions, std::string_view fdn) {

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/alarm/validity.h"
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
 
@@ -46,7 +45,7 @@ bool readWeekdays(std::string_view text, std::bitset<7>& weekdays) {
   return true;
 }
 
-bool covers(DailyRange range, int64_t second) {
+bool includes(DailyRange range, int64_t second) {
   const bool started = second >= range.Start;
   const bool notEnded = second < range.End;
   return range.Start < range.End ? started && notEnded : started || notEnded;
@@ -69,8 +68,10 @@ bool IsMeetTimeCond(const tagTimeCond& condition, int64_t localTime) {
   const std::chrono::local_seconds moment{std::chrono::seconds(localTime)};
   const auto day = std::chrono::floor<std::chrono::days>(moment);
   if (!condition.Weekdays[std::chrono::weekday(day).iso_encoding() - 1]) return false;
-  const auto coversMoment = [&](DailyRange range) { return covers(range, (moment - day).count()); };
-  return condition.Ranges.empty() || std::ranges::any_of(condition.Ranges, coversMoment);
+  const auto includesMoment = [&](DailyRange range) {
+    return includes(range, (moment - day).count());
+  };
+  return condition.Ranges.empty() || std::ranges::any_of(condition.Ranges, includesMoment);
 }
 
 bool IsMeetTimeCond(const tagTimeCond& condition) {

@@ -24,10 +24,6 @@ inline constexpr int32_t Daily = 1;
 
 inline constexpr int32_t kNoDate = 0;
 
-inline bool isAllDigitNumStr(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 class ZOVORU_PLATFORM_API CAlmValidCheck {
  public:
   // kAllObjectsFdn, or names that each follow a dot. A name is UTF-8 without control characters.

@@ -13,6 +13,10 @@ namespace Zovoru {
 
 using StringList = std::list<std::string>;
 
+inline bool isAllDigitNumStr(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // The number that the whole text spells, with an optional sign, if it fits into 32 bits.
 ZOVORU_PLATFORM_API std::optional<int32_t> parseNumber(std::string_view text);
 

@@ -13,7 +13,7 @@ namespace {
 
 // One or two digits that spell a number below the limit.
 std::optional<int32_t> clockField(std::string_view text, int32_t limit) {
-  if (text.size() > 2 || text.find_first_not_of("0123456789") != text.npos) return std::nullopt;
+  if (text.size() > 2 || !isAllDigitNumStr(text)) return std::nullopt;
   const std::optional<int32_t> number = parseNumber(text);
   return number < limit ? number : std::nullopt;
 }

@@ -106,10 +106,8 @@ bool ShieldRule::hides(const AlmRecord_t& alarm) const {
 }
 
 bool ShieldRule::admitsKind(AlarmInfo_t kind) const {
-  return m_kinds.empty() || std::ranges::any_of(m_kinds, [kind](AlarmInfo_t named) {
-           return (named.AlarmID == kind.AlarmID || named.AlarmID == kAny) &&
-                  (named.NEType == kind.NEType || named.NEType == kAny);
-         });
+  const auto coversKind = [kind](AlarmInfo_t named) { return covers(named, kind); };
+  return m_kinds.empty() || std::ranges::any_of(m_kinds, coversKind);
 }
 
 bool ShieldRule::admitsText(const std::string& extendInfo) const {
