@@ -85,4 +85,7 @@ inline constexpr int32_t NEAlreadySynchronising = 33731;
 inline constexpr int32_t SynchronisationNotNeeded = 33771;
 inline constexpr int32_t NothingToSynchronise = 33912;
 
+// Whether all of a batch, or at least some of it, was done.
+constexpr bool isOkOrPartial(int32_t result) { return result == Ok || result == Partial; }
+
 }  // namespace Zovoru::Result

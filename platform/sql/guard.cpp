@@ -38,7 +38,7 @@ int32_t inTransaction(SAConnection& db, const DatabaseWork& work) {
   CTransGuard transaction(db);
   transaction.begin_tran();
   const int32_t result = work(db);
-  if (result == Result::Ok || result == Result::Partial) transaction.commit_tran();
+  if (Result::isOkOrPartial(result)) transaction.commit_tran();
   return result;
 }
 

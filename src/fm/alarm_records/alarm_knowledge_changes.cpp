@@ -39,7 +39,7 @@ int32_t writeResult(const char* operation, const FailedKinds& failures, size_t a
 }
 
 bool isBatchResult(int32_t result) {
-  return result == Result::Ok || result == Result::Partial || result == Result::Fail;
+  return Result::isOkOrPartial(result) || result == Result::Fail;
 }
 
 void traceStatement(TraceLevel level, const std::string& sql) {

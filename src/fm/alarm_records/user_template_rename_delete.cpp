@@ -104,7 +104,7 @@ int32_t CUserTemplateLogImpl::DelUserTemplate(const ClientOPInfo_t& client,
     }
     return partial ? Result::Partial : Result::Ok;
   });
-  if (result == Result::Ok || result == Result::Partial) deleted = static_cast<uint32_t>(rows);
+  if (Result::isOkOrPartial(result)) deleted = static_cast<uint32_t>(rows);
   return result;
 }
 

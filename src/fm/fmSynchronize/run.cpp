@@ -61,7 +61,7 @@ int32_t Tally::result() const {
 }
 
 bool Tally::wasCutShort(int32_t listResult) const {
-  if (listResult == Result::Ok || listResult == Result::Partial) return false;
+  if (Result::isOkOrPartial(listResult)) return false;
   return static_cast<size_t>(countFailedIds(failures)) < attempted;
 }
 

@@ -123,7 +123,7 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
   const auto given = static_cast<uint32_t>(rules.size());
   uint32_t failed = 0;
   int32_t result = changeRules(operation, work, failed);
-  if (isStored(result)) {
+  if (Result::isOkOrPartial(result)) {
     if (setParameters(delayDays, startTime, detail) != Result::Ok) result = Result::Fail;
   } else {
     if (failed == requested && result == Result::Fail) result = asked->whenAllFailed;
@@ -133,7 +133,7 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
 
   if (requested > given) failed += requested - given;
   if (result == Result::Ok && failed > 0) result = Result::Partial;
-  if (adding && !isStored(result)) audit.setIds(kNoRuleId);
+  if (adding && !Result::isOkOrPartial(result)) audit.setIds(kNoRuleId);
   audit.setDetailInfo(detail);
   audit.setResult(result, failed);
   traceInfo("QzFMAutoAckAlarm::SetAckCond: return:%d", result);
@@ -174,7 +174,7 @@ int32_t QzFMAutoAckAlarm::changeRules(int32_t operation, const WorkList& work, u
   int32_t result = work.leftOut == 0 ? Result::Ok : Result::Fail;
   if (!work.rules.empty()) {
     result = setAckCondToDB(operation, work, failed);
-    if (isStored(result)) setAckCondToMem(operation, work.rules);
+    if (Result::isOkOrPartial(result)) setAckCondToMem(operation, work.rules);
   }
   failed += work.leftOut;
   return result;

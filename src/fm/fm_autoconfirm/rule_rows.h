@@ -10,9 +10,6 @@
 
 namespace Zovoru {
 
-// Whether a writer that gave this result has committed.
-inline bool isStored(int32_t result) { return result == Result::Ok || result == Result::Partial; }
-
 // Throws SAException.
 [[nodiscard]] inline int32_t insertRuleRows(SAConnection& db, const std::string& table,
                                             const AutoAckAttrList& rules) {

@@ -85,7 +85,7 @@ int32_t QzFMAutoAckAlarm::updateAttrToDB(const AutoAckAttrList& rules, const Own
         if (!replaceRelations(db, relationRows(updated))) return allFailed(failed, rules);
         return outcome(failed, rules);
       });
-  if (!isStored(result)) return result;
+  if (!Result::isOkOrPartial(result)) return result;
   Write_Lock_Guard guard(m_rwAttr);
   for (const AutoAckAttr_t& rule : rules) {
     const auto held = m_mapAckAttr.find(rule.RuleId);
@@ -110,7 +110,7 @@ int32_t QzFMAutoAckAlarm::delAttrFromDB(const AutoAckAttrList& rules, uint32_t& 
         }
         return outcome(failed, rules);
       });
-  if (!isStored(result)) {
+  if (!Result::isOkOrPartial(result)) {
     traceError("QzFMAutoAckAlarm::delAttrFromDB fail!");
     return result;
   }

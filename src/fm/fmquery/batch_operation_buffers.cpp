@@ -50,7 +50,7 @@ const OperationType* findOperationType(int32_t type) {
 }
 
 int32_t asChunkResult(int32_t result) {
-  if (result == Result::Ok || result == Result::Partial || result == Result::Cancelled) {
+  if (Result::isOkOrPartial(result) || result == Result::Cancelled) {
     return result;
   }
   traceError("CTCBuffMgr::SetOperateRst, lRetVal is :%d", result);
