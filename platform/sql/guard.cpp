@@ -42,6 +42,15 @@ int32_t inTransaction(SAConnection& db, const DatabaseWork& work) {
   return result;
 }
 
+int32_t queryNumber(std::string_view operation, const SqlText& query, int32_t& number,
+                    std::source_location at) {
+  const auto select = [&](SAConnection& db) {
+    number = selectNumber(db, query);
+    return Result::Ok;
+  };
+  return withConnection(operation, Result::SelectFailed, select, at);
+}
+
 int32_t reportingErrors(std::string_view operation, int32_t failure,
                         const std::function<int32_t()>& step) {
   try {

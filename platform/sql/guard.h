@@ -63,6 +63,11 @@ withConnection(const ConnectionGuard& guard, std::string_view operation, int32_t
       operation, failure, [&](SAConnection& db) { return inTransaction(db, work); }, at);
 }
 
+// selectNumber on a connection of its own. After a failure the number is as it was.
+[[nodiscard]] ZOVORU_PLATFORM_API int32_t
+queryNumber(std::string_view operation, const SqlText& query, int32_t& number,
+            std::source_location at = std::source_location::current());
+
 // For a step on a connection that the caller holds: returns the step's result, or reports its
 // SAException under the operation's name and gives `failure`.
 [[nodiscard]] ZOVORU_PLATFORM_API int32_t reportingErrors(std::string_view operation,

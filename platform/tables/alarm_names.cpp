@@ -62,11 +62,8 @@ const AlmExpVersionID* AlmExpVersionID::instance() {
 }
 
 int32_t AlmExpVersionID::getVersion(int32_t& version) const {
-  return withConnection("AlmExpVersionID::getVersion", Result::SelectFailed, [&](SAConnection& db) {
-    version =
-        selectNumber(db, "select LastId from tbl_fm_counter where Name = :name", kVersionCounter);
-    return Result::Ok;
-  });
+  const SqlText query("select LastId from tbl_fm_counter where Name = ?", {kVersionCounter});
+  return queryNumber("AlmExpVersionID::getVersion", query, version);
 }
 
 int32_t AlmExpVersionID::upgradeVersion() const {

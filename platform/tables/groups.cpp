@@ -8,13 +8,6 @@ namespace {
 
 using namespace GroupRows;
 
-int32_t queryNumber(const char* operation, const SqlText& query, int32_t& number) {
-  return withConnection(operation, Result::SelectFailed, [&](SAConnection& db) {
-    number = selectNumber(db, query);
-    return Result::Ok;
-  });
-}
-
 // The transaction keeps a change from coming between the groups and their members.
 template <class Group>
 int32_t readGroups(const char* operation, const SACondition& which,

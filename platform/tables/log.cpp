@@ -11,10 +11,7 @@ int32_t CLog::GetCnt() const {
 }
 
 int32_t CLog::GetCntFromDB(int32_t& count) const {
-  return withConnection("CLog::GetCntFromDB", Result::SelectFailed, [&](SAConnection& db) {
-    count = selectNumber(db, "select count(*) from " + m_table);
-    return Result::Ok;
-  });
+  return queryNumber("CLog::GetCntFromDB", "select count(*) from " + m_table, count);
 }
 
 int32_t CLog::Init(const std::string& table, int32_t capacity) {

@@ -51,13 +51,6 @@ int32_t readRules(const char* operation, const SACondition& wanted, RedefineAttr
   });
 }
 
-int32_t readNumber(const char* operation, const char* query, int32_t& number) {
-  return withConnection(operation, Result::SelectFailed, [&](SAConnection& db) {
-    number = selectNumber(db, query);
-    return Result::Ok;
-  });
-}
-
 // Whether one of `fdns` is one of `parents` or lies below one.
 bool anyInside(const std::set<std::string>& fdns, const std::set<std::string>& parents) {
   return std::ranges::any_of(parents, [&](const std::string& parent) {
@@ -78,13 +71,13 @@ bool conflict(const CAlarmRedefineAttr& one, const CAlarmRedefineAttr& other) {
 }  // namespace
 
 int32_t CAlarmRedefineTableOperator::getMaxRuleID(int32_t& id) const {
-  return readNumber("CAlarmRedefineTableOperator::getMaxRuleID",
-                    "select max(RuleID) from tbl_alarm_redefine", id);
+  return queryNumber("CAlarmRedefineTableOperator::getMaxRuleID",
+                     "select max(RuleID) from tbl_alarm_redefine", id);
 }
 
 int32_t CAlarmRedefineTableOperator::getRuleNum(int32_t& count) const {
-  return readNumber("CAlarmRedefineTableOperator::getRuleNum",
-                    "select count(*) from tbl_alarm_redefine", count);
+  return queryNumber("CAlarmRedefineTableOperator::getRuleNum",
+                     "select count(*) from tbl_alarm_redefine", count);
 }
 
 int32_t CAlarmRedefineTableOperator::getAllAttr(RedefineAttrList& rules) const {
