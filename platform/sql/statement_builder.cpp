@@ -6,11 +6,6 @@ void SASelectStatment::AddField(const std::string& column, const std::string& ta
   AddField(table + "." + column);
 }
 
-void SASelectStatment::AddCondition(const SACondition& condition, Combination combination) {
-  const std::vector both{m_condition, condition};
-  m_condition = combination == Combination::And ? allOf(both) : anyOf(both);
-}
-
 SqlText SASelectStatment::GetSQLStatement() const {
   SqlText sql = "select " + List2String(m_fields, ", ") + " from " + List2String(m_tables, ", ");
   if (!m_condition.empty()) sql += " where " + m_condition;

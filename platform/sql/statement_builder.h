@@ -2,7 +2,6 @@
 // are never quoted, so they must not come from a client. Values belong in the conditions.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "platform/base/export.h"
@@ -19,13 +18,10 @@ class ZOVORU_PLATFORM_API ISAStatement {
 
 class ZOVORU_PLATFORM_API SASelectStatment : public ISAStatement {
  public:
-  // How a condition joins those before it.
-  enum class Combination : uint8_t { And = 0, Or = 1 };
-
   void AddTable(const std::string& table) { m_tables.push_back(table); }
   void AddField(const std::string& expression) { m_fields.push_back(expression); }
   void AddField(const std::string& column, const std::string& table);
-  void AddCondition(const SACondition& condition, Combination combination = Combination::And);
+  void AddCondition(const SACondition& condition) { m_condition = allOf({m_condition, condition}); }
   void AddGroupBy(const std::string& expression) { m_groupBy.push_back(expression); }
 
   SqlText GetSQLStatement() const override;

@@ -45,11 +45,6 @@ int32_t CFuncRuleRelationMgr::delRecordEx(SAConnection& db,
   });
 }
 
-int32_t CFuncRuleRelationMgr::delRecord(const FuncRuleRelationList& rows) const {
-  return withConnection("CFuncRuleRelationMgr::delRecord", Result::DeleteFailed,
-                        [&](SAConnection& db) { return delRecordEx(db, rows); });
-}
-
 int32_t CFuncRuleRelationMgr::queryRecordByRuleID(const std::string& funcType, int32_t ruleId,
                                                   FuncRuleRelation_t& row) const {
   constexpr const char* kOperation = "CFuncRuleRelationMgr::queryRecordByRuleID";

@@ -45,8 +45,7 @@ class ZOVORU_PLATFORM_API CFuncRuleRelationMgr {
     return delRecordEx(db, FuncRuleRelationList{row});
   }
 
-  // These take a connection of their own. A rule without a row gives RecordNotHeld.
-  [[nodiscard]] int32_t delRecord(const FuncRuleRelationList& rows) const;
+  // Takes a connection of its own. A rule without a row gives RecordNotHeld.
   [[nodiscard]] int32_t queryRecordByRuleID(const std::string& funcType, int32_t ruleId,
                                             FuncRuleRelation_t& row) const;
 };

@@ -56,9 +56,10 @@ TEST_P(RuleRelations, AreKeyedByFamilyAndRule) {
   EXPECT_OK(withConnection("test", Result::Fail, [&](SAConnection& db) {
     EXPECT_OK(relations.addRecordEx(db, level));
     EXPECT_EQ(relations.addRecordEx(db, {shield, level}), Result::InsertFailed);
-    return relations.addRecordEx(db, shield);
+    EXPECT_OK(relations.addRecordEx(db, shield));
+    return relations.delRecordEx(db,
+                                 {{-1, FuncType::AutoAck, "anybody"}, {5, FuncType::Shield, ""}});
   }));
-  EXPECT_OK(relations.delRecord({{-1, FuncType::AutoAck, "anybody"}, {5, FuncType::Shield, ""}}));
 
   FuncRuleRelation_t found;
   EXPECT_EQ(relations.queryRecordByRuleID(FuncType::AutoAck, -1, found), Result::RecordNotHeld);
