@@ -28,8 +28,9 @@ std::optional<int32_t> levelCode(std::string_view text) {
 
 std::optional<int32_t> typeCode(std::string_view text) {
   const auto* name = std::ranges::find(kAlarmTypeNames, text);
-  if (name != kAlarmTypeNames.end())
+  if (name != kAlarmTypeNames.end()) {
     return static_cast<int32_t>(name - kAlarmTypeNames.begin()) + 1;
+  }
   const std::optional<int32_t> type = parseNumber(text);
   return type && CAlmValidCheck::isAlmTypeValid(*type) ? type : std::nullopt;
 }

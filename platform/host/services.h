@@ -1,5 +1,5 @@
-// The one seam between the libraries and their host. Each service is a small class whose virtual
-// functions have working defaults; a host derives from those that it cares about.
+// The one seam between the libraries and their host. A host derives from the services that it
+// cares about, and the others have working defaults.
 //
 // Services are called from many threads at once, often while a manager holds a lock. They must not
 // call an operation that changes something. An exception from a service counts as its failure.
@@ -41,7 +41,8 @@ struct HostServices {
 
 ZOVORU_PLATFORM_API void installHostServices(HostServices services);
 
-// The installed services, with the defaults filled in.
+// The installed services with the defaults filled in, but for the product alarm processor, the
+// clock and the logger, which stay null. serverClock() gives the clock in force.
 ZOVORU_PLATFORM_API std::shared_ptr<const HostServices> hostServices();
 
 // Returns what `call` makes of the installed services, or `failure` when it throws.

@@ -193,7 +193,11 @@ int32_t CurAlmMgr::commit(Records& added, const Records& changed, bool archive) 
   m_moving.clear();
   if (result != Result::Ok) return result;
   const auto settle = [&](const AlmRecord_t& alarm) {
-    archive&& alarm.isFinished() ? drop(alarm.LogId) : hold(alarm);
+    if (archive && alarm.isFinished()) {
+      drop(alarm.LogId);
+    } else {
+      hold(alarm);
+    }
   };
   std::ranges::for_each(added, settle);
   std::ranges::for_each(changed, settle);

@@ -142,8 +142,9 @@ int32_t CAlarmOperatorBase::deleteRecordsBefore(int32_t utc, int64_t& deleted) {
   if (result != Result::Ok) return result;
   return withConnection("CAlarmOperatorBase::deleteRecordsBefore", Result::DeleteFailed,
                         [&](SAConnection& db) {
-                          for (const auto& from : sources)
+                          for (const auto& from : sources) {
                             deleteBefore(db, from.table, utc, deleted);
+                          }
                           return Result::Ok;
                         });
 }

@@ -127,8 +127,9 @@ int32_t CUserTemplateLogImpl::SetUserTemplateAdditionAttr(const ClientOPInfo_t& 
 int32_t CUserTemplateLogImpl::writeAddition(const FlagChange& change, SAConnection& db) const {
   const int32_t userId = change.client.UserID;
   const bool joins = change.value > 0 && change.held().addition <= 0;
-  if (joins && isBoardFull(db, m_attrTable, userId, m_maxTemplatesOnBoard))
+  if (joins && isBoardFull(db, m_attrTable, userId, m_maxTemplatesOnBoard)) {
     return Result::BoardFull;
+  }
   if (change.value == kExclusiveAddition) releaseExclusiveAddition(db, m_attrTable, userId);
   const int32_t result =
       writeFlag(change, "addition = :additionHolder", {.addition = change.value}, db);

@@ -61,8 +61,9 @@ int32_t QzFMAlarmShieldPO::delMO(SAConnection& db, const std::string& fdn,
                                  const RuleIdSet& deleteIds, const RuleIdSet& updateIds,
                                  QzFMAlarmShieldAttrList& deleted) const {
   const FunctionTrace scope(kDelMO);
-  if (deleteIds.empty() && updateIds.empty())
+  if (deleteIds.empty() && updateIds.empty()) {
     traceError("QzFMAlarmShieldPO::delMO>>IDSet is empty.");
+  }
   for (const int32_t id : deleteIds) {
     if (delAlarmShieldAttr(db, {id}) != Result::Ok) {
       traceError("QzFMAlarmShieldPO::delMO>>delAlarmShieldAttr failed,ruleID(%d)", id);

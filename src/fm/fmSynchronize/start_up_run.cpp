@@ -1,6 +1,7 @@
 // The run at service start, and its way over the work queue.
 #include <algorithm>
 #include <new>
+#include <tuple>
 
 #include "fm/ne_synchronisation.h"
 #include "fm/ne_synchronisation_attributes.h"
@@ -97,7 +98,7 @@ int32_t QzFMAlmSynOperatorWrapper::do_SystemStartSyn(void* type) {
     traceInfo("do_SystemStartSyn: start sync, wait 3s");
     Sleep(kDelayMilliseconds);
   }
-  static_cast<void>(Instance()->SystemStartSyn());  // Clients learn the result from the notify.
+  std::ignore = Instance()->SystemStartSyn();  // Clients learn the result from the notify.
   return Result::Ok;
 }
 

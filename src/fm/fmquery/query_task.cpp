@@ -65,8 +65,9 @@ int32_t CAlmQueryTask::buildBuffer(const TargetConditionCode& condition, uint32_
   traceInfo("CAlmQueryTask::QueryAlm,current ALM_ONQUERY(%ld)ALM_QUERY_TASK_NUM(%ld).", heldCsns,
             buffers);
   const int32_t result = buffer->CreatIndex(limit, count);
-  if (result != Result::Ok)
+  if (result != Result::Ok) {
     traceError("CAlmQueryTask::QueryAlm, CreatIndex() return is: %d", result);
+  }
   return result;
 }
 

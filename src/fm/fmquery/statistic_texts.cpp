@@ -30,8 +30,9 @@ std::string shortened(std::string text, size_t bytes) {
 int32_t CreateStringRlt(const StatItemIds& itemIds, const StatItemRec_t& record, StatRlt_t& texts,
                         int32_t textForm) {
   const CCalculateTime timer("CAlmStatistic::CreateStringRlt");
-  if (const int32_t result = CFdnManager::instance()->refresh(); result != Result::Ok)
+  if (const int32_t result = CFdnManager::instance()->refresh(); result != Result::Ok) {
     return result;
+  }
 
   const std::array lists{&texts.item1s, &texts.item2s, &texts.item3s, &texts.item4s};
   size_t position = 0;
