@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
+#include "platform/alarm/record.h"
 #include "platform/base/export.h"
 #include "platform/host/client.h"
 
@@ -35,5 +37,20 @@ class ZOVORU_PLATFORM_API CMOAuditMgr {
  private:
   CMOAuditBase m_audit;
 };
+
+// Asks `granted` once about each FDN that `fdnOf` finds in the records. Removes the records that it
+// refuses and files them under NoRight, in the order of their FDNs.
+template <class FdnOf, class Granted>
+void removeRefused(AlmRecordMap& records, FailedIds& failures, FdnOf fdnOf, Granted granted) {
+  std::map<std::string, CsnList> csnsByFdn;
+  for (const auto& [csn, record] : records) csnsByFdn[fdnOf(record)].push_back(csn);
+  for (const auto& [fdn, csns] : csnsByFdn) {
+    if (granted(fdn)) continue;
+    for (const int32_t csn : csns) {
+      addFailedId(failures, csn, Result::NoRight);
+      records.erase(csn);
+    }
+  }
+}
 
 }  // namespace Zovoru

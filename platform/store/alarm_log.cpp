@@ -92,19 +92,13 @@ int32_t CAlarmLogMgr::queryHisAlmToFile(const ClientOPInfo_t& client, const Sort
 
 void CAlarmLogMgr::filterAlarmMapByMORight(AlmRecordMap& records, const StringList& operations,
                                            const SecurityToken& token, FailedIds& failures) const {
-  std::map<std::string, CsnList> csnsByObject;
-  for (const auto& [csn, record] : records) csnsByObject[record.FDN].push_back(csn);
   const CMOAuditBase& audit = *CMOAuditMgr::instance()->getMoAudit();
-  for (const auto& [fdn, csns] : csnsByObject) {
-    const auto granted = [&](const std::string& operation) {
+  const auto objectOf = [](const AlmRecord_t& record) { return record.FDN; };
+  removeRefused(records, failures, objectOf, [&](const std::string& fdn) {
+    return std::ranges::any_of(operations, [&](const std::string& operation) {
       return audit.hasOperationRight(fdn, operation, token);
-    };
-    if (std::ranges::any_of(operations, granted)) continue;
-    for (const int32_t csn : csns) {
-      addFailedId(failures, csn, Result::NoRight);
-      records.erase(csn);
-    }
-  }
+    });
+  });
 }
 
 int32_t CAlarmLogMgr::writeCsv(const std::deque<int32_t>& csns, const std::string& path,

@@ -128,17 +128,11 @@ int32_t CAlmShortCommentMgr::keepPermitted(const ClientOPInfo_t& client, int32_t
 
 void CAlmShortCommentMgr::filterUserMORight(AlmRecordMap& records, const ClientOPInfo_t& client,
                                             FailedIds& failures, int32_t exemption) {
-  std::map<std::string, CsnList> csnsByNE;
-  for (const auto& [csn, record] : records) csnsByNE[record.getNE().FDN].push_back(csn);
-  for (const auto& [ne, csns] : csnsByNE) {
-    const bool granted = exemption != Result::NoObjectRights &&
-                         CMOAuditBase::CheckUserMORight(client, ne) == Result::Ok;
-    if (granted) continue;
-    for (const int32_t csn : csns) {
-      addFailedId(failures, csn, Result::NoRight);
-      records.erase(csn);
-    }
-  }
+  const auto neOf = [](const AlmRecord_t& record) { return record.getNE().FDN; };
+  removeRefused(records, failures, neOf, [&](const std::string& ne) {
+    return exemption != Result::NoObjectRights &&
+           CMOAuditBase::CheckUserMORight(client, ne) == Result::Ok;
+  });
 }
 
 FailedIds CAlmShortCommentMgr::batchChangeAlarmComment(const CsnList& csns,
