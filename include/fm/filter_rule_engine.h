@@ -50,11 +50,12 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
                                           QzFMAlarmShieldAttrList& updated, int32_t& found,
                                           int32_t& processed);
 
+  // After a failed load these two give Fail, since the list is not the whole truth.
+
   // Fails at the first rule that has no owner.
   [[nodiscard]] int32_t queryAlarmShieldAttr(QzFMAlarmShieldAttrList& rules,
                                              StringList& functionIds) const;
-  // For each rule its id and the text of all its conditions but the memo. After a failed load
-  // it gives Fail, since the list is not the whole truth.
+  // For each rule its id and the text of all its conditions but the memo.
   int32_t queryAlarmShieldNameValue(NameValueList& nameValues) const;
 
   // These two need m_ShieldListMutex. The first drops the rules that are not held.

@@ -116,13 +116,19 @@ TEST_P(StoredFilterRules, DebrisNeverBecomesPartOfARule) {
   EXPECT_THAT(sql("select ID from t_shield_id_tmp"), IsEmpty());
 }
 
-TEST_P(StoredFilterRules, AFailedLoadHoldsOnlyWholeRulesAndRefusesChanges) {
+TEST_P(StoredFilterRules, AFailedLoadHoldsOnlyWholeRulesAndFailsQueriesAndChanges) {
   ASSERT_OK(add({rule("ACTIVE=1|NE=.1"), rule("ACTIVE=1|NE=.2")}));
   restart();
   {
     const FailingStatement secondRule("select NESource", 2);
     EXPECT_THAT(heldBy(shield()), ElementsAre("1 ACTIVE=1|NE=.1|"));
   }
+  QzFMAlarmShieldAttrList listed;
+  StringList listedOwners;
+  NameValueList texts;
+  EXPECT_EQ(shield().queryAlarmShieldAttr(listed, listedOwners), Result::Fail);
+  EXPECT_THAT(listedOwners, SizeIs(1));
+  EXPECT_EQ(shield().queryAlarmShieldNameValue(texts), Result::Fail);
   EXPECT_EQ(add({rule("NE=.2")}), Result::Fail);
   EXPECT_EQ(update({rule("NE=.2", 1)}), Result::Fail);
   EXPECT_EQ(remove({{2}}), Result::Fail);

@@ -42,8 +42,11 @@ int32_t CAlmFiltRuleMgrBase::queryAlarmShieldAttr(QzFMAlarmShieldAttrList& rules
   if (result != Result::Ok) {
     traceError("CAlmFiltRuleMgrBase::queryAlarmShieldAttr, filterCond2ParamList result = [%d]",
                result);
+    return result;
   }
-  return result;
+  if (m_alarmShieldDB) return Result::Ok;
+  traceError("CAlmFiltRuleMgrBase::queryAlarmShieldAttr, the rules were not loaded");
+  return Result::Fail;
 }
 
 int32_t CAlmFiltRuleMgrBase::queryAlarmShieldNameValue(NameValueList& nameValues) const {
