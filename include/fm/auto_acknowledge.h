@@ -64,7 +64,7 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   static constexpr int32_t kNoSuchRule = -1;
 
   // Stores the level rules that are missing, inactive, and loads all rules. When that fails, the
-  // instance stays and holds none.
+  // instance holds none, and setAckCond and getAckCond give Fail until the host destroys it.
   static QzFMAutoAckAlarm* instance();
   static void destroy();
 
@@ -150,6 +150,8 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   bool anyRuleMatches(int32_t ackType, const AlmRecord_t& alarm) const;
   AutoAckAttrList heldRules() const;
   bool holds(int32_t ruleId) const;
+  // Traces under the operation's name when it is not.
+  bool isLoaded(const char* operation) const;
   [[nodiscard]] static int32_t AutoAckAttrList2ParamList(const AutoAckAttrList& rules,
                                                          Owners& owners);
 
@@ -209,6 +211,8 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
 
   static ACE_Thread_Mutex m_mtxInst;
   static Singleton<QzFMAutoAckAlarm> m_pInstance;
+
+  bool m_loaded = false;  // Set before the instance is published.
 
   // Each lock below comes after the named guard, and is never held with another or a connection.
 

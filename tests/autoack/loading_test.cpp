@@ -30,9 +30,29 @@ TEST_P(Loading, SeedsAllOrNothing) {
     const FailingStatement fault("insert into tbl_func_rule_relation", 3);
     EXPECT_EQ(manager().GetCnt(), 0);
   }
-  EXPECT_THAT(listed(LevelRules), IsEmpty());
   restart();
   EXPECT_THAT(listed(LevelRules), SizeIs(5));
+}
+
+TEST_P(Loading, AFailedLoadFailsQueriesAndChangesUntilTheNextInstance) {
+  ASSERT_OK(change(Add, {rule("NE|.1")}, 3));
+  const auto before = everything();
+  for (const char* statement : {"begin", "select name, value", "select RuleId"}) {
+    SCOPED_TRACE(statement);
+    QzFMAutoAckAlarm::destroy();
+    {
+      const FailingStatement fault(statement);
+      manager();
+    }
+    AutoAckAttrSeq rules;
+    StringList owners;
+    int32_t delay = 0;
+    std::string startTime;
+    EXPECT_EQ(manager().getAckCond(CustomRules, rules, owners, delay, startTime), Result::Fail);
+    EXPECT_EQ(change(Update, {rule("NE|.2", RealTime, 1)}, 1), Result::Fail);
+  }
+  QzFMAutoAckAlarm::destroy();
+  EXPECT_EQ(everything(), before);
 }
 
 TEST_P(Loading, MakesTheBestOfOddRows) {

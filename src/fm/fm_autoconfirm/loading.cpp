@@ -1,6 +1,5 @@
 // The life of the manager, and what it does at first use.
 #include <algorithm>
-#include <tuple>
 
 #include "fm/auto_acknowledge.h"
 #include "platform/host/string_map.h"
@@ -59,7 +58,8 @@ ACE_Thread_Mutex QzFMAutoAckAlarm::m_mtxInst;
 Singleton<QzFMAutoAckAlarm> QzFMAutoAckAlarm::m_pInstance{m_mtxInst};
 
 QzFMAutoAckAlarm* QzFMAutoAckAlarm::instance() {
-  return m_pInstance.get([](QzFMAutoAckAlarm& made) { std::ignore = made.init(kMaxCustomRules); });
+  return m_pInstance.get(
+      [](QzFMAutoAckAlarm& made) { made.m_loaded = made.init(kMaxCustomRules) == Result::Ok; });
 }
 
 void QzFMAutoAckAlarm::destroy() { m_pInstance.destroy(); }
@@ -82,6 +82,11 @@ int32_t QzFMAutoAckAlarm::init(int32_t customRules) {
   }
   setStartTimeOfTimedRules();
   return Result::Ok;
+}
+
+bool QzFMAutoAckAlarm::isLoaded(const char* operation) const {
+  if (!m_loaded) traceError("QzFMAutoAckAlarm::%s, the rules were not loaded", operation);
+  return m_loaded;
 }
 
 int32_t QzFMAutoAckAlarm::InitLevelAckRuleToDB() {

@@ -65,6 +65,7 @@ int32_t fillWithOwners(AutoAckAttrSeq& sequence, StringList& functionIds,
 int32_t QzFMAutoAckAlarm::getAckCond(int32_t ackMode, AutoAckAttrSeq& rules,
                                      StringList& functionIds, int32_t& delayDays,
                                      std::string& startTime) const {
+  if (!isLoaded("getAckCond")) return Result::Fail;
   // The owners come from the database, which is ahead of the held rules during a change.
   const CFMMutexGuard noChange(kChangeGuard);
   if (ackMode != AutoAckMode::LevelRules && ackMode != AutoAckMode::CustomRules) {
