@@ -4,7 +4,7 @@ namespace Zovoru::test {
 namespace {
 
 class Decisions : public AutoAckTest {};
-ON_ONE_DATABASE(Decisions, Backend::SQLite);
+ON_BOTH_DATABASES(Decisions);
 
 TEST_P(Decisions, ConcernOnlyClearedAlarmsThatAreDue) {
   ASSERT_OK(change(Add, {rule(""), rule("", Timed)}));
