@@ -67,6 +67,7 @@ class ZOVORU_FM_API QzFMAlmSynOperatorWrapper {
                                    FailedNEs& failures) const;
 
   // The whole network when it is due, otherwise the NEs that are. Writes an audit record.
+  // This and SystemStartSyn give Fail if the attributes could not all be loaded.
   [[nodiscard]] int32_t TimeAutoSyn() const;
 
   // Puts SystemStartSyn on the work queue, and returns at once.

@@ -43,7 +43,8 @@ class ZOVORU_FM_API CNEAutoSynAttrMgr {
   static CNEAutoSynAttrMgr* instance();
   static void destroy();
 
-  // Each of these replaces the list and gives Ok.
+  // Each of these replaces the list. If the table could not be read, they give Fail with the
+  // entries that there are, until the host destroys the instance.
 
   // All entries by OID, or the whole-network entry alone when it has all three kinds switched on.
   int32_t getNEAutoSynAttrs(NEAutoSynAttrList& entries) const;
@@ -53,7 +54,8 @@ class ZOVORU_FM_API CNEAutoSynAttrMgr {
   int32_t getNEAutoSynAttrs(const ClientOPInfo_t& client, const StringList& oids,
                             NEAutoSynAttrList& entries) const;
 
-  // For an NE whose connection has recovered: Ok, or SynchronisationNotNeeded.
+  // For an NE whose connection has recovered: Ok, or SynchronisationNotNeeded. Fail takes the
+  // place of the latter if the table could not be read.
   [[nodiscard]] int32_t needInteruptSyn(const std::string& oid) const;
 
   // These two change memory only.

@@ -99,5 +99,25 @@ TEST_P(SynAttributes, AFailedNetworkRowIsReportedAndDoesNotStopTheLoad) {
   EXPECT_THAT(all(), ElementsAre(CNEAutoSynAttr_t{.NeOid = ".1", .SynCycle = 1}));
 }
 
+TEST_P(SynAttributes, AFailedLoadDoesNotPassForNothingToSynchronise) {
+  storeAttributes("('.1', 0, 1, 1, 1)");
+  {
+    const FailingStatement failure("select NeOid");
+    manager();
+  }
+  NEAutoSynAttrList entries;
+  EXPECT_EQ(manager().getNEAutoSynAttrs(kAlice, entries), Result::Fail);
+  EXPECT_EQ(manager().getNEAutoSynAttrs(kAlice, {".1"}, entries), Result::Fail);
+  EXPECT_EQ(manager().needInteruptSyn(".1"), Result::Fail);
+  EXPECT_EQ(synchroniser().SystemStartSyn(), Result::Fail);
+  EXPECT_EQ(synchroniser().TimeAutoSyn(), Result::Fail);
+  EXPECT_THAT(host.audit.records.take(),
+              ElementsAre(testing::Field(&AuditRecord::Result, Result::Fail)));
+
+  CNEAutoSynAttrMgr::destroy();
+  EXPECT_OK(synchroniser().TimeAutoSyn());
+  EXPECT_THAT(devices->asked(), ElementsAre(".1"));
+}
+
 }  // namespace
 }  // namespace Zovoru::test

@@ -36,14 +36,14 @@ int32_t CNEAutoSynAttrMgrImpl::getNEAutoSynAttrs(NEAutoSynAttrList& entries) con
   const bool coversEverything =
       network && network->IsStartSyn && network->IsRecoverSyn && network->SynCycle > 0;
   entries = coversEverything ? NEAutoSynAttrList{*network} : allEntries();
-  return Result::Ok;
+  return ifLoaded(Result::Ok);
 }
 
 int32_t CNEAutoSynAttrMgrImpl::getNEAutoSynAttrs(const ClientOPInfo_t& /*client*/,
                                                  NEAutoSynAttrList& entries) const {
   Read_Lock_Guard guard(m_lock);
   entries = allEntries();
-  return Result::Ok;
+  return ifLoaded(Result::Ok);
 }
 
 int32_t CNEAutoSynAttrMgrImpl::getNEAutoSynAttrs(const ClientOPInfo_t& /*client*/,
@@ -55,7 +55,7 @@ int32_t CNEAutoSynAttrMgrImpl::getNEAutoSynAttrs(const ClientOPInfo_t& /*client*
     if (const CNEAutoSynAttr_t* entry = find(oid)) entries.push_back(*entry);
   }
   traceInfo("CNEAutoSynAttrMgrImpl::getNEAutoSynAttrs, size is: %d", entries.size());
-  return Result::Ok;
+  return ifLoaded(Result::Ok);
 }
 
 int32_t CNEAutoSynAttrMgrImpl::needInteruptSyn(const std::string& oid) const {
@@ -69,7 +69,7 @@ int32_t CNEAutoSynAttrMgrImpl::needInteruptSyn(const std::string& oid) const {
     return Result::Ok;
   }
   traceDebug("CNEAutoSynAttrMgrImpl::needInteruptSyn: %s syn unnecessary.", oid);
-  return Result::SynchronisationNotNeeded;
+  return ifLoaded(Result::SynchronisationNotNeeded);
 }
 
 void CNEAutoSynAttrMgrImpl::setNEAutoSynTime(const std::string& oid, int32_t time) {
@@ -106,6 +106,12 @@ int32_t CNEAutoSynAttrMgrImpl::delMO(const std::string& fdn) {
     traceError("CNEAutoSynAttrMgrImpl::delMO, do_delNEAutoSynAttr failed");
   }
   return Result::Ok;
+}
+
+int32_t CNEAutoSynAttrMgrImpl::ifLoaded(int32_t result) const {
+  if (m_loaded) return result;
+  traceError("CNEAutoSynAttrMgrImpl, the attributes were not loaded");
+  return Result::Fail;
 }
 
 const CNEAutoSynAttr_t* CNEAutoSynAttrMgrImpl::find(const std::string& oid) const {

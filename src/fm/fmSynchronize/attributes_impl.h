@@ -26,10 +26,14 @@ class CNEAutoSynAttrMgrImpl {
  private:
   [[nodiscard]] static int32_t do_delNEAutoSynAttr(const std::string& fdn);
 
+  // `result`, or Fail with a trace when the entries may be incomplete.
+  int32_t ifLoaded(int32_t result) const;
+
   // These need m_lock.
   const CNEAutoSynAttr_t* find(const std::string& oid) const;
   NEAutoSynAttrList allEntries() const;
 
+  bool m_loaded = false;  // Set by init alone.
   mutable RW_Lock m_lock;
   std::map<std::string, CNEAutoSynAttr_t> m_entries;  // By OID. Guarded by m_lock.
 };

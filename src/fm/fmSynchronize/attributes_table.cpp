@@ -57,6 +57,7 @@ int32_t CNEAutoSynAttrMgrImpl::init() {
       const CNEAutoSynAttr_t entry = readEntry(select);
       m_entries.try_emplace(entry.NeOid, entry);
     }
+    m_loaded = true;
     return Result::Ok;
   });
 }

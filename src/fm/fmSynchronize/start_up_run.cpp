@@ -66,6 +66,16 @@ int32_t singleNEs(const QzFMAlmSynOperatorWrapper& synchroniser, const NEAutoSyn
   return tally.result();
 }
 
+int32_t runOver(const QzFMAlmSynOperatorWrapper& synchroniser, const NEAutoSynAttrList& entries) {
+  if (std::ranges::none_of(entries, &CNEAutoSynAttr_t::IsStartSyn)) {
+    return Result::NothingToSynchronise;
+  }
+  SynRun::announceBegin(SynNotify::StartUpBegins);
+  const bool network = std::ranges::any_of(
+      entries, [](const auto& entry) { return entry.IsStartSyn && entry.IsAllNetwork; });
+  return network ? wholeNetwork(synchroniser) : singleNEs(synchroniser, entries);
+}
+
 }  // namespace
 
 int32_t QzFMAlmSynOperatorWrapper::SystemSyn(int32_t type) const try {
@@ -105,14 +115,9 @@ int32_t QzFMAlmSynOperatorWrapper::do_SystemStartSyn(void* type) {
 int32_t QzFMAlmSynOperatorWrapper::SystemStartSyn() const try {
   const FunctionTrace scope(kOperation);
   NEAutoSynAttrList entries;
-  CNEAutoSynAttrMgr::instance()->getNEAutoSynAttrs(entries);
-  if (std::ranges::none_of(entries, &CNEAutoSynAttr_t::IsStartSyn)) {
-    return Result::NothingToSynchronise;
-  }
-  SynRun::announceBegin(SynNotify::StartUpBegins);
-  const bool network = std::ranges::any_of(
-      entries, [](const auto& entry) { return entry.IsStartSyn && entry.IsAllNetwork; });
-  return network ? wholeNetwork(*this) : singleNEs(*this, entries);
+  const bool complete = CNEAutoSynAttrMgr::instance()->getNEAutoSynAttrs(entries) == Result::Ok;
+  const int32_t result = runOver(*this, entries);
+  return complete ? result : Result::Fail;
 } catch (...) {
   traceError("QzFMAlmSynOperatorWrapper::SystemStartSyn: unknown exception caught.");
   return Result::UnexpectedException;

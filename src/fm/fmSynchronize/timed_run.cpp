@@ -21,10 +21,11 @@ class TimedRun {
  public:
   explicit TimedRun(const QzFMAlmSynOperatorWrapper& synchroniser) : m_synchroniser(synchroniser) {}
 
-  int32_t run(const NEAutoSynAttrList& entries) {
+  int32_t run(const NEAutoSynAttrList& entries, bool complete) {
     const auto network = std::ranges::find_if(
         entries, [&](const auto& entry) { return isDue(entry) && entry.IsAllNetwork; });
-    const int32_t result = network != entries.end() ? wholeNetwork(*network) : singleNEs(entries);
+    int32_t result = network != entries.end() ? wholeNetwork(*network) : singleNEs(entries);
+    if (!complete) result = Result::Fail;
     CFMAudit::Instance()->handleSysAudit(result, static_cast<uint32_t>(m_tally.attempted),
                                          countFailedIds(m_tally.failures), kAuditOperation);
     return result;
@@ -95,9 +96,9 @@ class TimedRun {
 int32_t QzFMAlmSynOperatorWrapper::TimeAutoSyn() const try {
   const FunctionTrace scope(kOperation);
   NEAutoSynAttrList entries;
-  CNEAutoSynAttrMgr::instance()->getNEAutoSynAttrs(entries);
+  const bool complete = CNEAutoSynAttrMgr::instance()->getNEAutoSynAttrs(entries) == Result::Ok;
   traceInfo("QzFMAlmSynOperatorWrapper::TimeAutoSyn, getNEAutoSynAttrs number: %d", entries.size());
-  return TimedRun(*this).run(entries);
+  return TimedRun(*this).run(entries, complete);
 } catch (...) {
   traceError("throw some exception, TimeAutoSyn");
   return Result::UnexpectedException;
