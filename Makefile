@@ -4,16 +4,19 @@
 #   make test     run the tests on SQLite and on a throwaway PostgreSQL cluster
 #                 AREA=<folder of tests/> picks one area, PRESET=asan|tsan a sanitizer
 #   make bench    measure each workload against its floor; WORKLOAD=<regex> picks some
+#   make fuzz     try the readers of outside text on generated inputs; RUNS=<n> and SEED=<n> vary them
 #   make format   rewrite the sources in the project's layout
 #
 # .ci/run calls the check-* targets as well.
 
 PRESET ?= dev
 JOBS ?= $(shell nproc)
+RUNS ?= 30000
+SEED ?= 1
 
 BUILD = build/$(PRESET)
 AREAS := $(filter-out support,$(notdir $(patsubst %/,%,$(wildcard tests/*/))))
-SOURCES = $(shell find bench examples include platform src tests -name '*.h' -o -name '*.cpp')
+SOURCES = $(shell find bench examples fuzz include platform src tests -name '*.h' -o -name '*.cpp')
 
 ifneq ($(AREA),$(filter $(AREAS),$(firstword $(AREA))))
 $(error unknown area '$(AREA)'; the areas are: $(AREAS))
@@ -25,7 +28,7 @@ define build
 @cmake --build $(BUILD) --parallel $(JOBS) --target $(1)
 endef
 
-.PHONY: demo test bench format check-format check-tidy check-install clean
+.PHONY: demo test bench fuzz format check-format check-tidy check-install clean
 .NOTPARALLEL:
 
 demo:
@@ -43,6 +46,15 @@ bench:
 	$(call build,zovoru_bench)
 	@mkdir -p build/bench
 	@cd build/bench && ../$(PRESET)/bench/zovoru_bench $(if $(WORKLOAD),'--benchmark_filter=$(WORKLOAD)')
+
+# An input that fails is left in build/fuzz, and the program repeats it when given its name.
+# Compared values include addresses, so taking hints from them would make each run different.
+fuzz: PRESET = fuzz
+fuzz:
+	@scripts/install-packages fuzz
+	$(call build,zovoru_fuzz)
+	@cd $(BUILD) && fuzz/zovoru_fuzz -runs=$(RUNS) -seed=$(SEED) -max_len=256 -len_control=0 \
+	  -use_cmp=0 -dict=$(CURDIR)/fuzz/readers.dict -verbosity=0 -print_funcs=0 -print_final_stats=1
 
 format:
 	@scripts/install-packages format
