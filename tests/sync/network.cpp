@@ -2,22 +2,6 @@
 
 namespace Zovoru::test {
 
-int32_t Devices::getNeActiveAlarm(const ITOpInfo& caller, const std::string& fdn,
-                                  AlmRecordPtrList& alarms, int32_t mode) {
-  calls.add({fdn, mode, caller.Token});
-  if (whenAsked) whenAsked(fdn);
-  if (active.contains(fdn)) {
-    for (const AlmRecord_t& alarm : active.at(fdn)) alarms.push_back(makeRecordPtr(alarm));
-  }
-  return answers.contains(fdn) ? answers.at(fdn) : DeviceAnswer::Done;
-}
-
-std::vector<std::string> Devices::asked() {
-  std::vector<std::string> fdns;
-  for (const Call& call : calls.take()) fdns.push_back(call.fdn);
-  return fdns;
-}
-
 void NetworkTest::SetUp() {
   DatabaseTest::SetUp();
   host.inventory.nes = {".1", ".2", ".3", ".4"};

@@ -1,8 +1,6 @@
-// Simulated NEs behind the extension interface, and the fixture that synchronises with them.
+// The fixture that synchronises with simulated NEs.
 #pragma once
 
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "fm/ne_synchronisation.h"
 #include "fm/ne_synchronisation_attributes.h"
 #include "platform/base/service_flag.h"
+#include "tests/support/devices.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/records.h"
 
@@ -17,27 +16,6 @@ namespace Zovoru::test {
 
 inline constexpr int32_t kBusy = DeviceAnswer::AlreadySynchronising;
 inline constexpr int32_t kBroken = 3;
-
-struct Devices : DEVBusinessExtension {
-  struct Call {
-    std::string fdn;
-    int32_t mode;
-    SecurityToken token;
-
-    bool operator==(const Call&) const = default;
-  };
-
-  std::map<std::string, std::vector<AlmRecord_t>> active;
-  std::map<std::string, int32_t> answers;  // Done for an NE that has none.
-  std::function<void(const std::string& fdn)> whenAsked;
-  Recording<Call> calls;
-
-  int32_t getNeActiveAlarm(const ITOpInfo& caller, const std::string& fdn, AlmRecordPtrList& alarms,
-                           int32_t mode) override;
-
-  // The NEs since the last call.
-  std::vector<std::string> asked();
-};
 
 // The NEs .1 to .4, all served by the product extension and without alarms.
 class NetworkTest : public DatabaseTest {
