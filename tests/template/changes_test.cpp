@@ -82,7 +82,17 @@ TEST_P(TemplateChanges, ModifyReplacesTheTemplateAndTheCallersFlagsOnly) {
 }
 
 TEST_P(TemplateChanges, ASavedDefaultReplacesTheOtherDefaultOfItsType) {
+  const templateName_t bobs{kBob.UserName, "shared"};
+  ASSERT_OK(add(kBob, {.name = "shared", .isShared = 1}));
+  ASSERT_OK(templates().ModifyUserTemplate(kBob, kType, 0, 0, 1, bobs, "c", 0, ""));
+  ASSERT_OK(templates().SetUserTemplateAutoLoadAttr(kAlice, kType, bobs, 1));
+  ASSERT_THAT(flagsOf(kBob), ElementsAre("shared|0|0|0"));
+
+  // The default on another user's template gives way too, and rows left without flags go,
+  // whoever holds them.
   ASSERT_OK(add(kAlice, {.name = "a", .autoLoad = 1}));
+  EXPECT_THAT(flagsOf(kAlice), ElementsAre("a|1|0|0"));
+  EXPECT_THAT(flagsOf(kBob), IsEmpty());
   ASSERT_OK(add(kAlice, {.name = "b", .type = kOtherType, .autoLoad = 1, .addition = 1}));
   EXPECT_OK(add(kAlice, {.name = "c", .autoLoad = 1}));
   EXPECT_THAT(flagsOf(kAlice), ElementsAre("b|1|0|1", "c|1|0|0"));
