@@ -66,7 +66,8 @@ class ZOVORU_FM_API CUserTemplateLog : public CLog {
   [[nodiscard]] int32_t DelUserTemplate(const ClientOPInfo_t& client,
                                         const std::list<templateName_t>& keys, uint32_t& deleted);
 
-  // These three change a flag of the caller. `type` must be that of his flag row, if he has one.
+  // These three change a flag of the caller. `type` must be that of his flag row, if he has one,
+  // and for the addition that of the template too.
   [[nodiscard]] int32_t SetUserTemplateAutoLoadAttr(const ClientOPInfo_t& client, int8_t type,
                                                     const templateName_t& key, int8_t value);
   [[nodiscard]] int32_t SetUserTemplateAutoOpenAttr(const ClientOPInfo_t& client, int8_t type,
