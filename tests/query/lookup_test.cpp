@@ -154,6 +154,9 @@ TEST_P(CsnIterators, SkipVanishedRecordsWithAtMostThreeRefills) {
   EXPECT_THAT(next(2), Pair(Result::BufferChangedTooMuch, ElementsAre(3)));
   EXPECT_THAT(next(2), Pair(Result::Ok, ElementsAre(4)));
   EXPECT_THAT(next(2), Pair(Result::AllDataDone, IsEmpty()));
+
+  ASSERT_OK(create({}));
+  EXPECT_THAT(next(2), Pair(Result::AllDataDone, IsEmpty()));
 }
 
 TEST_P(CsnIterators, FailedLookupUsesUpNoCsn) {

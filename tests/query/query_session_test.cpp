@@ -190,12 +190,40 @@ TEST_P(QuerySession, ClientsThatKeepPagingDoNotStarveOpeningAndClosing) {
   }
 }
 
+TEST_P(QuerySession, WindowWithoutAQueryIsRefusedAndItsOutputsStayAsTheyWere) {
+  raiseCurrent(1);
+  ASSERT_OK(open(LogCategory::CurrentAlarms, 1, kBob.SessionID));
+  page = {{.LogId = 99}};
+  info = {7, 8};
+  EXPECT_EQ(readPage(0, 1), Result::NoSuchQuery);
+  CsnList csns{99};
+  int32_t location = 99;
+  EXPECT_EQ(task().QueryCsns(0, 1, kAlice.SessionID, 1, csns, info), Result::NoSuchQuery);
+  EXPECT_EQ(task().GetLocationByCsn(kAlice.SessionID, 1, 1, location), Result::NoSuchQuery);
+  EXPECT_EQ(task().GetBatchOperationAlarmsCsn(kAlice, 1, {{}}, csns), Result::NoSuchQuery);
+  EXPECT_THAT(csnsOf(page), ElementsAre(99));
+  EXPECT_EQ(std::pair(info.lMaxCount, info.lStart), std::pair(7, 8));
+  EXPECT_THAT(csns, ElementsAre(99));
+  EXPECT_EQ(location, 99);
+
+  // A client without queries is still reported as gone.
+  EXPECT_OK(task().CloseClientQuery(kAlice.SessionID));
+  EXPECT_THAT(host.events.clientsGone.take(), ElementsAre(kAlice.SessionID));
+  EXPECT_TRUE(isOpen(1, kBob.SessionID));
+}
+
 TEST_P(QuerySession, SessionCleanReleasesAndAuditsWhatThatSessionHeld) {
   const AlmQueryProcess& service = *AlmQueryProcess::instance();
   for (const ClientOPInfo_t& client : {kAlice, kBob}) {
     ASSERT_OK(open(LogCategory::CurrentAlarms, 1, client.SessionID));
-    ASSERT_OK(CTCBuffMgr::Instance()->InitOperateBuff(client, {1, 2}, 1, 1, "task"));
+    ASSERT_OK(CTCBuffMgr::Instance()->InitOperateBuff(client, csnRange(1, 450), 3, 1, "task"));
   }
+  // Alice gets two chunks and reports one of them, of which 10 alarms failed.
+  CsnList chunks;
+  ASSERT_OK(CTCBuffMgr::Instance()->BuffMgr(0, kAlice.SessionID, chunks, "task"));
+  ASSERT_OK(
+      CTCBuffMgr::Instance()->SetOperateRst(0, kAlice.SessionID, Result::Partial, {}, 190, "task"));
+  ASSERT_OK(CTCBuffMgr::Instance()->BuffMgr(1, kAlice.SessionID, chunks, "task"));
   service.processMessage(std::make_shared<ZeltFWMsg::Message>(SessionCleanMessage::kType));
   service.processMessage(nullptr);
   service.processMessage(std::make_shared<SessionCleanMessage>(kAlice.SessionID));
@@ -206,6 +234,8 @@ TEST_P(QuerySession, SessionCleanReleasesAndAuditsWhatThatSessionHeld) {
   const auto audited = host.audit.records.take();
   ASSERT_THAT(audited, SizeIs(1));
   EXPECT_EQ(audited[0].Info.Token, kAlice.Token);
+  EXPECT_EQ(std::tuple(audited[0].Result, audited[0].Total, audited[0].Handled, audited[0].Failed),
+            std::tuple(Result::Partial, 450U, 400U, 210U));
 
   EXPECT_EQ(service.finalize(), 0);
   EXPECT_FALSE(isOpen(1, kBob.SessionID));

@@ -31,7 +31,7 @@ Store storeOf(int32_t logType) {
   }
 }
 
-// Only a log type with a store has CSNs to read.
+// Needs a store.
 int32_t readRecords(Store store, const CsnList& csns, AlmRecordList& records) {
   FailedIds gone;
   if (store == Store::Current) return CurAlmMgr::instance()->getAlarmByIndex(csns, records, gone);
@@ -138,7 +138,12 @@ int32_t CAlmQueryBuff::QueryRecord(int32_t start, int32_t count, AlmRecordList& 
 
 int32_t CAlmQueryBuff::readRange(const Index::iterator& first, const Index::iterator& last,
                                  AlmRecordList& records) {
-  const int32_t result = readRecords(storeOf(GetCategory()), {first, last}, records);
+  const Store store = storeOf(GetCategory());
+  if (store == Store::None) {
+    traceError("CAlmQueryBuff::QueryRecord, log type[%d] error!", GetCategory());
+    return Result::InvalidInput;
+  }
+  const int32_t result = readRecords(store, {first, last}, records);
   if (result != Result::Ok) {
     traceError("CAlmQueryBuff::QueryRecord query nothing, return value:%d", result);
     return result;

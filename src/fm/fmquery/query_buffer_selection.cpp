@@ -28,7 +28,8 @@ class RangeLocator {
     }
     size_t position = 0;
     for (const int32_t csn : index) {
-      if (const auto end = m_positions.find(csn); end != m_positions.end()) end->second = position;
+      const auto end = m_positions.find(csn);
+      if (end != m_positions.end() && end->second == kAbsent) end->second = position;
       ++position;
     }
   }

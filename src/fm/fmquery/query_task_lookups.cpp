@@ -65,6 +65,26 @@ int32_t readAlarms(const CsnList& csns, AlmRecordMap& records, FailedIds& failur
       CAlarmLogMgr::instance()->queryByIndex(notCurrent, records, failures));
 }
 
+void traceMissing(bool askedEvents, size_t asked, size_t found, size_t codes) {
+  constexpr TraceFormat<3> kAlarmsNoneFound =
+      "CAlmQueryTask::getAlmsByCsnsNB, query alarms return fail, input csns size: %d, alarmseq "
+      "size: %d, errseq size: %d.";
+  constexpr TraceFormat<3> kAlarmsSomeFound =
+      "CAlmQueryTask::getAlmsByCsnsNB, query alarms return hok, input csns size: %d, alarmseq "
+      "size: %d, errseq size: %d.";
+  constexpr TraceFormat<3> kEventsNoneFound =
+      "CAlmQueryTask::getAlmsByCsnsNB, query events return fail, input csns size: %d, alarmseq "
+      "size: %d, errseq size: %d.";
+  constexpr TraceFormat<3> kEventsSomeFound =
+      "CAlmQueryTask::getAlmsByCsnsNB, query events return hok, input csns size: %d, alarmseq "
+      "size: %d, errseq size: %d.";
+  if (askedEvents) {
+    traceError(found == 0 ? kEventsNoneFound : kEventsSomeFound, asked, found, codes);
+  } else {
+    traceError(found == 0 ? kAlarmsNoneFound : kAlarmsSomeFound, asked, found, codes);
+  }
+}
+
 }  // namespace
 
 int32_t CAlmQueryTask::getAlmsByCsns(int32_t category, const CsnList& csns, int32_t flag,
@@ -122,19 +142,14 @@ int32_t CAlmQueryTask::getAlmsByCsnsNB(const CsnList& csns, AlmRecordList& recor
   int32_t result = queryListAlmEvtsByCsns(csns, RecordType::Alarm, records, failures);
   if (result != Result::Ok || failures.empty()) return result;
 
-  // A read that works files nothing but CSNs that are not held.
-  const CsnList notAlarms = std::exchange(failures, {})[Result::RecordNotHeld];
-  result = queryListAlmEvtsByCsns(notAlarms, RecordType::Event, records, failures);
-  if (result != Result::Ok || failures.empty()) return result;
-
-  constexpr TraceFormat<3> kNoneFound =
-      "CAlmQueryTask::getAlmsByCsnsNB, query events return fail, input csns size: %d, alarmseq "
-      "size: %d, errseq size: %d.";
-  constexpr TraceFormat<3> kSomeFound =
-      "CAlmQueryTask::getAlmsByCsnsNB, query events return hok, input csns size: %d, alarmseq "
-      "size: %d, errseq size: %d.";
-  traceError(records.empty() ? kNoneFound : kSomeFound, csns.size(), records.size(),
-             failures.size());
+  // The stores file what they do not hold under RecordNotHeld; those may be events.
+  auto notAlarms = failures.extract(Result::RecordNotHeld);
+  const bool askedEvents = !notAlarms.empty();
+  if (askedEvents) {
+    result = queryListAlmEvtsByCsns(notAlarms.mapped(), RecordType::Event, records, failures);
+    if (result != Result::Ok || failures.empty()) return result;
+  }
+  traceMissing(askedEvents, csns.size(), records.size(), failures.size());
   return records.empty() ? Result::Fail : Result::Partial;
 }
 
