@@ -74,5 +74,16 @@ TEST_P(Decisions, TakeRulesThatLiveInMemoryOnly) {
   EXPECT_EQ(decisions(), "RT--");
 }
 
+TEST_P(Decisions, EndForARuleOnceItIsDeletedWhereverItWasInstalled) {
+  manager().setAckCond4Lumo({rule("NE|.3", Timed, 1), rule("NE|.4", RealTime, -1)}, 0);
+  ASSERT_EQ(decisions(), "--TR");
+  // The type that the caller gives is not the one that the rules were installed with.
+  // Rule 1 was never stored, and so the change is partial.
+  ASSERT_EQ(change(Delete, {rule("", RealTime, 1), rule("", Timed, -1)}), Result::Partial);
+  EXPECT_EQ(decisions(), "----");
+  EXPECT_FALSE(manager().hasAutoAckRule(RealTime));
+  EXPECT_FALSE(manager().hasAutoAckRule(Timed));
+}
+
 }  // namespace
 }  // namespace Zovoru::test

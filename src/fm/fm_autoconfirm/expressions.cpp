@@ -60,8 +60,17 @@ void QzFMAutoAckAlarm::updateAckCond(const AutoAckAttrList& rules) {
   }
 }
 
+// setAckCond4Lumo installs any id among the custom rules, so a deleted rule is sought in every map.
 void QzFMAutoAckAlarm::delAckCond(const AutoAckAttrList& rules) {
-  for (const AutoAckAttr_t& rule : rules) deleteAckExpInMem(rule);
+  const auto isDeleted = [&](const CompiledRule& compiled) {
+    return std::ranges::count(rules, compiled.ruleId, &AutoAckAttr_t::RuleId) > 0;
+  };
+  for (const int32_t ackType : kAckTypes) {
+    Write_Lock_Guard guard(lockOf(ackType));
+    for (const int32_t ruleSet : {AutoAckMode::LevelRules, AutoAckMode::CustomRules}) {
+      std::erase_if(expressionsOf(*this, ackType, ruleSet), isDeleted);
+    }
+  }
 }
 
 bool QzFMAutoAckAlarm::recompile(const AutoAckAttr_t& rule) {
