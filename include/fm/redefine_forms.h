@@ -15,8 +15,9 @@ namespace Zovoru {
 // The id of an imported rule until it is added.
 inline constexpr int32_t kImportedRuleId = -100;
 
-// Reads the keys that RedefineAttr2CommonRule writes, of which only "NE" may be absent and "RuleID"
-// is ignored. A key that is missing or has no value gives IncompleteImport and changes nothing.
+// Reads the keys that RedefineAttr2CommonRule writes, of which only "NE" may be absent or empty and
+// "RuleID" is ignored. Another key that is missing or has no value gives IncompleteImport and
+// changes nothing.
 [[nodiscard]] ZOVORU_FM_API int32_t RedefineAttrC2I(const std::map<std::string, StringList>& params,
                                                     std::string& description,
                                                     CAlarmRedefineAttr& rule);

@@ -32,12 +32,17 @@ TEST_F(RedefineForms, AnExportedRuleIsImportedAsItWas) {
       {"Description", {"text"}}};
   EXPECT_EQ(common, (QzFMAlarmShieldAttr{7, expected}));
 
-  CAlarmRedefineAttr rule;
-  std::string description;
-  EXPECT_OK(RedefineAttrC2I(exported(kRule), description, rule));
-  EXPECT_EQ(description, "text");
-  EXPECT_EQ(std::exchange(rule.m_RuleID, 7), -100);
-  EXPECT_EQ(rule, kRule);
+  CAlarmRedefineAttr whole = kRule;
+  whole.m_IsAllNetwork = true;
+  whole.m_NEs.clear();
+  for (const CAlarmRedefineAttr& given : {kRule, whole}) {
+    CAlarmRedefineAttr rule;
+    std::string description;
+    EXPECT_OK(RedefineAttrC2I(exported(given), description, rule));
+    EXPECT_EQ(description, "text");
+    EXPECT_EQ(std::exchange(rule.m_RuleID, 7), -100);
+    EXPECT_EQ(rule, given);
+  }
 }
 
 TEST_F(RedefineForms, AnImportNormalisesItsValues) {

@@ -151,6 +151,11 @@ TEST_P(RedefineRules, AModifyLeavesTheRulesThatFailAsTheyWere) {
   EXPECT_EQ(out.failedKinds, (FailedKinds{{Result::UpdateFailed, {kind(3)}},
                                           {Result::NothingToUpdate, {kind(9)}},
                                           {Result::RuleConflict, {kind(1)}}}));
+  EXPECT_EQ(
+      out.failedRules,
+      (FailedRedefineAttrs{{Result::UpdateFailed, {withId(3, unstorable(ruleFor(3, {".3"})))}},
+                           {Result::NothingToDelete, {withId(9, ruleFor(9))}},
+                           {Result::RuleConflict, {withId(1, ruleFor(1, {".2"}))}}}));
   EXPECT_THAT(out.conflictingIds, ElementsAre(2));
   EXPECT_THAT(out.done, ElementsAre(widened));
   EXPECT_THAT(notices(), ElementsAre("22: 3 4", "20: 3 4", "22: 3", "20: 3"));

@@ -76,9 +76,14 @@ int32_t CAlarmRedefineMgr::checkSuperUserGroup(const ClientOPInfo_t& client,
 
 void CAlarmRedefineMgr::dropMissing(OwnedRedefineAttrList& rules, const RedefineAttrsById& stored,
                                     const Failures& failures) {
+  // A rewrite first deletes the stored form, so the rule itself is filed as a failed delete, while
+  // its kind is filed as a failed update.
   rules.remove_if([&](const OwnedRedefineAttr& owned) {
     const bool missing = !stored.contains(owned.Rule.m_RuleID);
-    if (missing) failures.recordToFailMap(owned.Rule, Result::NothingToUpdate);
+    if (missing) {
+      addFailedInfo(failures.byKind, owned.Rule.m_AlarmInfo, Result::NothingToUpdate);
+      failures.byRule[Result::NothingToDelete].push_back(owned.Rule);
+    }
     return missing;
   });
 }

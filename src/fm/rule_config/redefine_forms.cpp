@@ -70,10 +70,11 @@ constexpr auto kFields = std::to_array<Field>({
     textField<&Rule::m_Remarks>("REMARKS"),
 });
 
-// The first key that has no value or is missing, or null.
+// The first key that has no value or is missing, or null. "NE" may have none: that is how a rule
+// without NEs, a whole-network one among them, is exported.
 const char* findLackingKey(const std::map<std::string, StringList>& params) {
   for (const auto& [key, values] : params) {
-    if (values.empty()) return key.c_str();
+    if (values.empty() && key != RuleKey::NE) return key.c_str();
   }
   if (!params.contains(kDescriptionKey)) return kDescriptionKey;
   for (const Field& field : kFields) {
