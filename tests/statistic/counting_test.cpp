@@ -150,6 +150,12 @@ TEST_P(Counting, TopNPrefersTheValueSeenFirstAmongEqualTotals) {
   EXPECT_THAT(record.lstAlarmLevel, ElementsAre(2, 1));
   ASSERT_OK(run({.AlarmLevel = 1}, inLogs({3, 2, 1}), 2));
   EXPECT_THAT(record.lstAlarmLevel, ElementsAre(2, 3));
+
+  // Finished alarms that stay in the current table come before those of the alarm log.
+  changeSettings([](Settings& changed) { changed.archiveAlarmsAtOnce = false; });
+  raiseAlarms({finished(alarmOn(".1", 1, 4))});
+  ASSERT_OK(run({.AlarmLevel = 1}, inLogs({3}), 1));
+  EXPECT_THAT(record.lstAlarmLevel, ElementsAre(4));
 }
 
 TEST_P(Counting, TopNLeavesEqualTotalsInTheOrderOfASelectionSort) {

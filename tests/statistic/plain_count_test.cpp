@@ -12,6 +12,7 @@ namespace Zovoru::test {
 namespace {
 
 constexpr ZoneOffset kZone{-5 * 3600, 3600};
+constexpr int32_t kFirstOccurrence = 1703900000;  // Around a new year.
 
 // Only an alarm kind needs the second number.
 using Value = std::pair<int32_t, int32_t>;
@@ -100,12 +101,15 @@ class PlainCount : public StatisticTest {
     TargetConditionCode condition = inLogs({3, 1});
     if (!has(items, StatItemId::Status)) condition.LogTypes.push_back(2);
     condition.Levels = {1, 2, 4};
-    condition.Time.Type = below(2) == 0 ? TimeType::Utc : TimeType::ServerLocal;
+    // The range leaves out most of the first day and the last.
+    condition.Time = {.Type = below(2) == 0 ? TimeType::Utc : TimeType::ServerLocal,
+                      .Start = kFirstOccurrence + kSecondsPerDay - 3600,
+                      .End = kFirstOccurrence + 3 * kSecondsPerDay + 3600};
     ASSERT_OK(run(requestFor(items), condition, topN));
     ASSERT_EQ(itemIds, items);
 
     std::vector<Axis> axes = axesOf(record);
-    std::vector<const AlmRecord_t*> counted = matching(items);
+    std::vector<const AlmRecord_t*> counted = matching(items, condition.Time);
     if (topN > 0) expectRanking(items.front(), axes[items.front()], topN, counted);
     ASSERT_EQ(record.lstData, matrixOf(items, axes, counted));
     if (topN > 0) std::ranges::sort(axes[items.front()]);
@@ -122,7 +126,7 @@ class PlainCount : public StatisticTest {
       r.AlarmInfo = {20 + below(2), 1000 + below(3)};
       r.Level = static_cast<int8_t>(1 + below(4));
       r.Type = static_cast<int8_t>(1 + below(6));
-      r.OccurUtc = 1703900000 + below(4 * kSecondsPerDay);  // Around a new year.
+      r.OccurUtc = kFirstOccurrence + below(4 * kSecondsPerDay);
       r.IsCleared = static_cast<int8_t>(below(3) > 0);
       r.IsConfirmed = static_cast<int8_t>(below(3) > 0);
       r.SpecialAlarmStatus = below(10) == 0;
@@ -138,9 +142,12 @@ class PlainCount : public StatisticTest {
     m_stored.insert(m_stored.end(), alarms.begin(), alarms.end());
   }
 
-  std::vector<const AlmRecord_t*> matching(const StatItemIds& items) const {
+  std::vector<const AlmRecord_t*> matching(const StatItemIds& items, const TimeRange& range) const {
     std::vector<const AlmRecord_t*> found;
     for (const AlmRecord_t& r : m_stored) {
+      const int32_t local = r.OccurUtc + kZone.standard + kZone.daylightSaving;
+      const int32_t time = range.Type == TimeType::ServerLocal ? local : r.OccurUtc;
+      if (time < range.Start || time > range.End) continue;
       if (r.Level == 3 || r.SpecialAlarmStatus != 0) continue;
       if (has(items, StatItemId::Status) && r.LogType == RecordType::Event) continue;
       if (has(items, StatItemId::LinkFDN) && r.LinkFDN.empty()) continue;
