@@ -50,6 +50,28 @@ TEST_P(SynTask, OnlyTheDailyRunNeedsNoInit) {
   EXPECT_EQ(progressOf(kDailyRun), ProductTaskInfo{});
 }
 
+TEST_P(SynTask, ALaterInitKeepsTheFirstTexts) {
+  struct Renamed : Catalogue {
+    std::optional<std::string> find(const std::string& /*key*/,
+                                    const std::string& /*item*/) const override {
+      return "renamed";
+    }
+  };
+  HostServices services = host.services();
+  services.catalogue = std::make_shared<Renamed>();
+  installHostServices(services);
+  ASSERT_OK(task().Init(timer, flag, info));
+
+  const auto textOf = [](int32_t code) {
+    std::string text = "left over";
+    task().getErrorInfo(code, text);
+    return text;
+  };
+  EXPECT_EQ(textOf(Result::Ok), kSucceeded.ResultText);
+  EXPECT_EQ(textOf(QzFMAutoNESyncTaskImpl::kSuccessSuffix), ":Succeeded;\n");
+  EXPECT_EQ(textOf(Result::NEAlreadySynchronising), "");
+}
+
 TEST_P(SynTask, AScheduledRunReportsItsProgress) {
   std::vector<int32_t> percentages;
   devices->whenAsked = [&](const std::string&) {

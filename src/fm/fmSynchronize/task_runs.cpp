@@ -80,7 +80,10 @@ int32_t QzFMAutoNESyncTaskImpl::transformInfo(const std::string& parameters, Str
 void QzFMAutoNESyncTaskImpl::synUnknowNEAlarms() {
   // The store comes first: an NE that is created in between is then in the inventory.
   std::set<std::string> withAlarms;
-  if (CurAlmMgr::instance()->getAllNEInAlmList(withAlarms) != Result::Ok) return;
+  if (CurAlmMgr::instance()->getAllNEInAlmList(withAlarms) != Result::Ok) {
+    traceError("QzFMAutoNESyncTaskImpl::synUnknowNEAlarms, getAllNEInAlmList fail!");
+    return;
+  }
   StringList fdns;
   if (QzUxIrpPluginplat::getAllNEObject(QzUxIrpPluginplat::kWithManagementSystem, fdns) !=
       Result::Ok) {
@@ -90,7 +93,10 @@ void QzFMAutoNESyncTaskImpl::synUnknowNEAlarms() {
   traceInfo("QzFMAutoNESyncTaskImpl::synUnknowNEAlarms, allNE.size:%d, NEInAlmList:%d", fdns.size(),
             withAlarms.size());
   StringList existing;
-  if (ProductCustomizeModuleManager::instance()->fdn2Oid(fdns, existing) != Result::Ok) return;
+  if (ProductCustomizeModuleManager::instance()->fdn2Oid(fdns, existing) != Result::Ok) {
+    traceError("QzFMAutoNESyncTaskImpl::synUnknowNEAlarms, fdn2Oid fail!");
+    return;
+  }
   for (const std::string& oid : existing) withAlarms.erase(oid);
   for (const std::string& oid : withAlarms) {
     traceError("QzFMAutoNESyncTaskImpl::synUnknowNEAlarms, NE:%s is not exist", oid);
