@@ -106,6 +106,10 @@ TEST_P(TemplateFlags, ATypeOtherThanThatOfTheRowChangesNothing) {
   EXPECT_EQ(setAutoOpen(kBob, "x", 1, kOtherType), Result::NoSuchTemplate);
   EXPECT_EQ(setAddition(kBob, "x", 3, kOtherType), Result::NoSuchTemplate);
   EXPECT_THAT(flagsOf(kBob), ElementsAre("default|1|0|3", "x|0|0|1"));
+
+  // A new row takes the type given, whatever the template's own.
+  EXPECT_OK(setAutoOpen(kRoot, "x", 1, kType));
+  EXPECT_THAT(sql("select type from tbl_user_template_attr where userid = 1"), ElementsAre("4"));
 }
 
 TEST_P(TemplateFlags, UnsharingLeavesOnlyTheOwnersAndTheAdministratorsFlags) {
