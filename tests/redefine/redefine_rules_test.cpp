@@ -132,7 +132,7 @@ TEST_P(RedefineRules, ARequestOverTheLimitOrShortOfOwnersIsRefusedWhole) {
   given({ruleFor(2)});
 }
 
-TEST_P(RedefineRules, NoIdIsGivenTwiceWhenInitCouldNotReadThem) {
+TEST_P(RedefineRules, NoIdIsGivenTwiceWhenInitCouldNotReadThemNorPastTheLast) {
   given({ruleFor(1)});
   CAlarmRedefineMgr::destroy();
   std::optional<FailingStatement> read("max(RuleID)");
@@ -140,6 +140,15 @@ TEST_P(RedefineRules, NoIdIsGivenTwiceWhenInitCouldNotReadThem) {
   read.emplace("max(RuleID)");
   EXPECT_EQ(add({ruleFor(2)}).result, Result::SelectFailed);
   EXPECT_THAT(given({ruleFor(2)}), ElementsAre(withId(2, ruleFor(2))));
+
+  sql("update tbl_alarm_redefine set RuleID = 2147483646 where RuleID = 2");
+  CAlarmRedefineMgr::destroy();
+  manager().init();
+  const Outcome out = add({ruleFor(3), ruleFor(4)});
+  EXPECT_EQ(out.result, Result::TooManyRedefineRules) << "the last id is 2147483647";
+  EXPECT_THAT(out.failedRules, ElementsAre(Pair(Result::TooManyRedefineRules, SizeIs(2))));
+  EXPECT_THAT(given({ruleFor(3)}), ElementsAre(withId(2147483647, ruleFor(3))));
+  EXPECT_EQ(add({ruleFor(4)}).result, Result::TooManyRedefineRules);
 }
 
 TEST_P(RedefineRules, AModifyLeavesTheRulesThatFailAsTheyWere) {

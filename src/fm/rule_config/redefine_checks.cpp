@@ -1,5 +1,6 @@
 // What the redefinition manager checks before a change, and the checks that it offers the host.
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "fm/redefine_rules.h"
@@ -47,7 +48,15 @@ int32_t CAlarmRedefineMgr::checkRoomFor(size_t newRules) {
               m_iRuleMaxNum);
     return Result::TooManyRedefineRules;
   }
-  return readHighestId();
+  if (const int32_t read = readHighestId(); read != Result::Ok) return read;
+  // Ids are never given back, so they can run out; past the last one they would wrap round to
+  // negative ids.
+  if (std::cmp_greater(newRules, std::numeric_limits<int32_t>::max() - m_highestId)) {
+    traceError("CAlarmRedefineMgr::addAlarmRedefineAttrs, no rule id is left after %d",
+               m_highestId);
+    return Result::TooManyRedefineRules;
+  }
+  return Result::Ok;
 }
 
 bool CAlarmRedefineMgr::readStoredForms(const RedefineAttrList& rules, RedefineAttrsById& stored,
