@@ -119,6 +119,13 @@ TEST_P(NameGroups, ChangeWhollyOrNotAtAll) {
         return update({.GroupID = newId, .Mask = 7, .Name = "n", .Members = {{1, 1}}});
       },
       [&] { return manager().delSingleNameGroupAttr(kBob, {.GroupID = newId}, /*notify=*/true); },
+      [&] { return add(links(), /*notify=*/true); },
+      [&] {
+        uint32_t deleted = 0;
+        const int32_t result = manager().batchDelGroupAttrs(kBob, {newId, newId + 1}, deleted);
+        EXPECT_EQ(deleted, result == Result::Ok ? 1 : 0);
+        return result;
+      },
   };
   for (const auto& change : changes) {
     const auto before = stored();

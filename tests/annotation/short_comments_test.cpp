@@ -113,6 +113,11 @@ TEST_P(ShortComments, AreReadWithTheirAuthorAndTime) {
   EXPECT_EQ(read(4, kEvents), Read(Result::Ok, "event", "bob", TestClock::kStart));
   EXPECT_EQ(read(kUnknown, kAlarms), Read(Result::Ok, "", "", 0));
   EXPECT_EQ(read(3, 2), Read(Result::Fail, "", "", 0));
+  {
+    const DatabaseOutage outage;
+    EXPECT_EQ(read(3, kAlarms), Read(Result::NoConnection, "", "", 0));
+    EXPECT_EQ(read(4, kEvents), Read(Result::NoConnection, "", "", 0));
+  }
 
   DatabaseTest::restart();  // Without a query task.
   EXPECT_EQ(read(3, kAlarms), Read(Result::Fail, "", "", 0));
