@@ -1,6 +1,7 @@
 // A client's change to the rules and parameters, and its audit record.
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "fm/auto_acknowledge.h"
 #include "platform/base/named_guard.h"
@@ -110,7 +111,7 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
   const bool adding = operation == AutoAckOperation::Add;
   if (adding && !hasRoomFor(rules.size())) return refuseAddition(client);
   const Operation* asked = checkRequest(operation, rules, functionIds);
-  if (!asked) return Result::Fail;
+  if (!asked || (adding && !hasIdsFor(rules.size()))) return Result::Fail;
   if (setAckMode(asked->ackMode) != Result::Ok) {
     traceInfo("QzFMAutoAckAlarm::setAckCond update lAckMode failed!");
     return Result::Fail;
@@ -147,8 +148,17 @@ bool QzFMAutoAckAlarm::hasRoomFor(size_t rules) const {
   return m_mapAckAttr.size() + rules <= static_cast<size_t>(capacity());
 }
 
+bool QzFMAutoAckAlarm::hasIdsFor(size_t rules) const {
+  MutexGuard guard(m_mtxRuleId);
+  if (rules <= static_cast<size_t>(std::numeric_limits<int32_t>::max() - m_lMaxRuleId)) return true;
+  traceError("QzFMAutoAckAlarm::setAckCond, no ids left for %d rules after %d", rules,
+             m_lMaxRuleId);
+  return false;
+}
+
 int32_t QzFMAutoAckAlarm::allocateRuleId() {
   MutexGuard guard(m_mtxRuleId);
+  if (m_lMaxRuleId == std::numeric_limits<int32_t>::max()) return kNoFreeRuleId;
   return ++m_lMaxRuleId;
 }
 
