@@ -151,6 +151,15 @@ TEST_P(Changes, ToAParameterCanBeRetriedUntilTheyAreStored) {
   EXPECT_THAT(host.timers.restarts.take(), IsEmpty());
   EXPECT_OK(change(Update, {}, 6, "03:00"));
   EXPECT_EQ(parameters(), "1 6 03:00");
+
+  // The rule is added all the same, and the record says which.
+  audited();
+  {
+    const FailingStatement fault("update tbl_fm_name_value");
+    EXPECT_EQ(change(Add, {rule("NE|.1")}, 7), Result::Fail);
+  }
+  EXPECT_THAT(listed(CustomRules), ElementsAre("1 on now NE|NE|.1; a"));
+  EXPECT_THAT(audited(), ElementsAre("Add 33002 0/1 Rule ID: 1; Delay in days: 0; "));
   expectSameAfterRestart();
 }
 

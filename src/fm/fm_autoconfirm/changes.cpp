@@ -126,7 +126,8 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
   const auto given = static_cast<uint32_t>(rules.size());
   uint32_t failed = 0;
   int32_t result = changeRules(operation, work, failed);
-  if (Result::isOkOrPartial(result)) {
+  const bool rulesChanged = Result::isOkOrPartial(result);
+  if (rulesChanged) {
     if (setParameters(delayDays, startTime, detail) != Result::Ok) result = Result::Fail;
   } else {
     if (failed == requested && result == Result::Fail) result = asked->whenAllFailed;
@@ -136,7 +137,8 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
 
   if (requested > given) failed += requested - given;
   if (result == Result::Ok && failed > 0) result = Result::Partial;
-  if (adding && !Result::isOkOrPartial(result)) audit.setIds(kNoRuleId);
+  // A parameter that fails after the rules went in leaves the rules, and the record names them.
+  if (adding && !rulesChanged) audit.setIds(kNoRuleId);
   audit.setDetailInfo(detail);
   audit.setResult(result, failed);
   traceInfo("QzFMAutoAckAlarm::SetAckCond: return:%d", result);
