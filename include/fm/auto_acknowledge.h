@@ -62,6 +62,7 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
  public:
   static constexpr int32_t kMaxCustomRules = 20;
   static constexpr int32_t kNoSuchRule = -1;
+  static constexpr int32_t kNoFreeRuleId = 0;
 
   // Stores the level rules that are missing, inactive, and loads all rules. When that fails, the
   // instance holds none, and setAckCond and getAckCond give Fail until the host destroys it.
@@ -80,6 +81,8 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
                                    uint32_t requested);
   [[nodiscard]] int32_t setAckMode(int32_t mode);
   [[nodiscard]] int32_t restartAutoConfirmTask(const std::string& startTime);
+  // The next custom rule's id, or kNoFreeRuleId once the highest has been given out. Ids never
+  // wrap, since a negative one would read back as a level rule.
   int32_t allocateRuleId();
 
   // Takes the object, and those below it, out of every rule. A rule goes when one of its conditions
@@ -166,6 +169,7 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
 
   // The steps of a change. They need the named guard, and take the other locks themselves.
   bool hasRoomFor(size_t rules) const;
+  bool hasIdsFor(size_t rules) const;
   WorkList classifyCond(int32_t operation, AutoAckAttrList& rules, const StringList& functionIds);
   [[nodiscard]] int32_t changeRules(int32_t operation, const WorkList& work, uint32_t& failed);
   [[nodiscard]] int32_t setAckCondToDB(int32_t operation, const WorkList& work, uint32_t& failed);
@@ -216,7 +220,7 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
 
   // Each lock below comes after the named guard, and is never held with another or a connection.
 
-  ACE_Thread_Mutex m_mtxRuleId;
+  mutable ACE_Thread_Mutex m_mtxRuleId;
   int32_t m_lMaxRuleId = 0;  // Guarded by m_mtxRuleId.
 
   std::atomic<int32_t> m_lDelayTime = 1;  // In days.

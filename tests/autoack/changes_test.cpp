@@ -76,6 +76,22 @@ TEST_P(Changes, ThatAreMalformedChangeNothing) {
   EXPECT_EQ(everything(), before);
 }
 
+TEST_P(Changes, RunOutOfIdsRatherThanWrapAround) {
+  sql("insert into tbl_auto_conf values (2147483646, 1, 0, 'NE|.1', '')");
+  sql("insert into tbl_func_rule_relation values ('alm_confirm', 2147483646, 'z')");
+  restart();
+  ASSERT_OK(manager().setAckMode(CustomRules));
+  const auto before = everything();
+  EXPECT_EQ(change(Add, {rule("NE|.2"), rule("NE|.3")}), Result::Fail);
+  EXPECT_EQ(everything(), before);
+  ASSERT_OK(change(Add, {rule("NE|.2")}));
+  EXPECT_EQ(change(Add, {rule("NE|.3")}), Result::Fail);
+  EXPECT_EQ(manager().allocateRuleId(), QzFMAutoAckAlarm::kNoFreeRuleId);
+  EXPECT_THAT(listed(CustomRules),
+              ElementsAre("2147483646 on now NE|NE|.1; z", "2147483647 on now NE|NE|.2; a"));
+  expectSameAfterRestart();
+}
+
 TEST_P(Changes, CountTheRulesThatFail) {
   AutoAckAttrList rules{rule("NE|.1"), rule("NE|.2")};
   EXPECT_EQ(manager().setAckCond(kAlice, Add, rules, kKeepDelay, "", {"x", "y"}, 3),
@@ -135,6 +151,15 @@ TEST_P(Changes, ToAParameterCanBeRetriedUntilTheyAreStored) {
   EXPECT_THAT(host.timers.restarts.take(), IsEmpty());
   EXPECT_OK(change(Update, {}, 6, "03:00"));
   EXPECT_EQ(parameters(), "1 6 03:00");
+
+  // The rule is added all the same, and the record says which.
+  audited();
+  {
+    const FailingStatement fault("update tbl_fm_name_value");
+    EXPECT_EQ(change(Add, {rule("NE|.1")}, 7), Result::Fail);
+  }
+  EXPECT_THAT(listed(CustomRules), ElementsAre("1 on now NE|NE|.1; a"));
+  EXPECT_THAT(audited(), ElementsAre("Add 33002 0/1 Rule ID: 1; Delay in days: 0; "));
   expectSameAfterRestart();
 }
 

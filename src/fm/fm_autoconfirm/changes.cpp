@@ -1,6 +1,7 @@
 // A client's change to the rules and parameters, and its audit record.
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "fm/auto_acknowledge.h"
 #include "platform/base/named_guard.h"
@@ -110,7 +111,7 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
   const bool adding = operation == AutoAckOperation::Add;
   if (adding && !hasRoomFor(rules.size())) return refuseAddition(client);
   const Operation* asked = checkRequest(operation, rules, functionIds);
-  if (!asked) return Result::Fail;
+  if (!asked || (adding && !hasIdsFor(rules.size()))) return Result::Fail;
   if (setAckMode(asked->ackMode) != Result::Ok) {
     traceInfo("QzFMAutoAckAlarm::setAckCond update lAckMode failed!");
     return Result::Fail;
@@ -125,7 +126,8 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
   const auto given = static_cast<uint32_t>(rules.size());
   uint32_t failed = 0;
   int32_t result = changeRules(operation, work, failed);
-  if (Result::isOkOrPartial(result)) {
+  const bool rulesChanged = Result::isOkOrPartial(result);
+  if (rulesChanged) {
     if (setParameters(delayDays, startTime, detail) != Result::Ok) result = Result::Fail;
   } else {
     if (failed == requested && result == Result::Fail) result = asked->whenAllFailed;
@@ -135,7 +137,8 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
 
   if (requested > given) failed += requested - given;
   if (result == Result::Ok && failed > 0) result = Result::Partial;
-  if (adding && !Result::isOkOrPartial(result)) audit.setIds(kNoRuleId);
+  // A parameter that fails after the rules went in leaves the rules, and the record names them.
+  if (adding && !rulesChanged) audit.setIds(kNoRuleId);
   audit.setDetailInfo(detail);
   audit.setResult(result, failed);
   traceInfo("QzFMAutoAckAlarm::SetAckCond: return:%d", result);
@@ -147,8 +150,17 @@ bool QzFMAutoAckAlarm::hasRoomFor(size_t rules) const {
   return m_mapAckAttr.size() + rules <= static_cast<size_t>(capacity());
 }
 
+bool QzFMAutoAckAlarm::hasIdsFor(size_t rules) const {
+  MutexGuard guard(m_mtxRuleId);
+  if (rules <= static_cast<size_t>(std::numeric_limits<int32_t>::max() - m_lMaxRuleId)) return true;
+  traceError("QzFMAutoAckAlarm::setAckCond, no ids left for %d rules after %d", rules,
+             m_lMaxRuleId);
+  return false;
+}
+
 int32_t QzFMAutoAckAlarm::allocateRuleId() {
   MutexGuard guard(m_mtxRuleId);
+  if (m_lMaxRuleId == std::numeric_limits<int32_t>::max()) return kNoFreeRuleId;
   return ++m_lMaxRuleId;
 }
 
