@@ -134,6 +134,7 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   int32_t prepareNewRules(QzFMAlarmShieldAttrList& rules) const;
   int32_t checkNoDuplicates(const QzFMAlarmShieldAttrList& rules) const;
   int32_t checkAllHeld(const QzFMAlarmShieldAttrList& rules) const;
+  int32_t checkRuleMaxAfterUpdate(const QzFMAlarmShieldAttrList& rules);
   int32_t storeNewRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
                         const StringList& functionIds, uint32_t& failed) const;
   int32_t deleteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule) const;

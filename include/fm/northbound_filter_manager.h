@@ -26,7 +26,8 @@ class ZOVORU_FM_API CNBAlmFilterMgr final : public CAlmFiltRuleMgrBase {
   [[nodiscard]] int32_t addNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
                                           const StringList& functionIds, uint32_t& failed);
 
-  // Rule by rule: whatever the result, the rules that did change are announced.
+  // Rule by rule: whatever the result, the rules that did change are announced. An update that
+  // would leave a category with more rules than it may have changes nothing.
   [[nodiscard]] int32_t delNBAlmFiltRules(const QzFMAlarmShieldAttrList& rules,
                                           const StringList& functionIds, uint32_t& failed);
   [[nodiscard]] int32_t updateNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,

@@ -18,6 +18,32 @@ TEST_P(NorthboundRules, AllowOneRuleForAlarmsAndOneForEvents) {
   EXPECT_EQ(addNorthbound({rule("CATEGORY=1")}), Result::TooManyNorthboundAlarmRules);
   EXPECT_EQ(addNorthbound({rule("CATEGORY=3")}), Result::TooManyNorthboundEventRules);
   EXPECT_OK(addNorthbound({rule("CATEGORY=2"), rule("LEVEL=1")}));
+  notices();
+
+  // The refused request above used up the ids 1 to 4.
+  const std::vector<std::tuple<Rules, int32_t>> updates{
+      {{rule("CATEGORY=1|LEVEL=2", 6)}, Result::TooManyNorthboundAlarmRules},
+      {{rule("CATEGORY=3|LEVEL=2", 5)}, Result::TooManyNorthboundEventRules},
+      {{rule("CATEGORY=3|LEVEL=2", 5), rule("CATEGORY=3|LEVEL=3", 5)},
+       Result::TooManyNorthboundEventRules},
+      {{rule("CATEGORY=3|LEVEL=2", 5), rule("CATEGORY=1|LEVEL=2", 6)}, Result::Ok},
+      {{rule("CATEGORY=1|LEVEL=3", 6), rule("CATEGORY=2|LEVEL=3", 6)}, Result::Ok},
+  };
+  for (auto [rules, result] : updates) {
+    failed = kUntouched;
+    EXPECT_EQ(northbound().updateNBAlmFiltRules(rules, changed, {}, failed), result);
+    EXPECT_EQ(failed, result == Result::Ok ? 0 : rules.size());
+  }
+  EXPECT_THAT(notices(), SizeIs(2));
+  EXPECT_THAT(heldBy(northbound()), ElementsAre("9 CATEGORY=2|", "10 LEVEL=1|",
+                                                "5 CATEGORY=3|LEVEL=2|", "6 CATEGORY=2|LEVEL=3|"));
+}
+
+TEST_P(NorthboundRules, StillTakeUpdatesWhenTheStoreHoldsTooManyAlready) {
+  sql("insert into tbl_alarm_shield_rule values (7, 101, 'CATEGORY=1|', '')");
+  sql("insert into tbl_alarm_shield_rule values (8, 101, 'CATEGORY=1|', '')");
+  Rules rules{rule("CATEGORY=1|LEVEL=1", 8)};
+  EXPECT_OK(northbound().updateNBAlmFiltRules(rules, changed, {}, failed));
 }
 
 TEST_P(NorthboundRules, AnnounceEachChangeUnderTheirOwnKinds) {

@@ -13,6 +13,21 @@ namespace {
 constexpr FilterRuleOperation kAdd{"addAlarmShieldAttr"};
 constexpr FilterRuleOperation kUpdate{"updateAlmFiltRules"};
 
+// Exchanges two lists for the length of a scope.
+class SwappedLists {
+ public:
+  SwappedLists(QzFMAlarmShieldAttrList& a, QzFMAlarmShieldAttrList& b) : m_a(a), m_b(b) {
+    m_a.swap(m_b);
+  }
+  ~SwappedLists() { m_a.swap(m_b); }
+  SwappedLists(const SwappedLists&) = delete;
+  SwappedLists& operator=(const SwappedLists&) = delete;
+
+ private:
+  QzFMAlarmShieldAttrList& m_a;
+  QzFMAlarmShieldAttrList& m_b;
+};
+
 void addNESourceRows(SACommand& batch, const QzFMAlarmShieldAttr& rule) {
   batch.Param("ID") = rule.FilterID;
   for (const FilterParam& condition : rule.Params) {
@@ -120,6 +135,7 @@ int32_t CAlmFiltRuleMgrBase::updateAlmFiltRules(QzFMAlarmShieldAttrList& rules,
     Write_Lock_Guard guard(m_ShieldListMutex);
     int32_t checked = checkAllHeld(rules);
     if (checked == Result::Ok) checked = checkNoDuplicates(rules);
+    if (checked == Result::Ok) checked = checkRuleMaxAfterUpdate(rules);
     if (checked != Result::Ok) {
       failed = static_cast<uint32_t>(rules.size());
       return checked;
@@ -136,6 +152,26 @@ int32_t CAlmFiltRuleMgrBase::checkAllHeld(const QzFMAlarmShieldAttrList& rules) 
     return Result::Fail;
   }
   return Result::Ok;
+}
+
+// A rewritten rule may count against another limit than before, as a northbound rule does that
+// changes its category. The limit is checked on the held list as it would stand, the rewritten
+// rules being the new ones. A list that is over the limit already, as it was loaded, still takes
+// updates.
+int32_t CAlmFiltRuleMgrBase::checkRuleMaxAfterUpdate(const QzFMAlarmShieldAttrList& rules) {
+  if (CheckRuleMax({}) != Result::Ok) return Result::Ok;
+  QzFMAlarmShieldAttrList rewritten;  // Each id once, in its last form.
+  for (const QzFMAlarmShieldAttr& rule : rules) {
+    rewritten.remove_if([&](const auto& earlier) { return earlier.FilterID == rule.FilterID; });
+    rewritten.push_back(rule);
+  }
+  QzFMAlarmShieldAttrList others = m_ShieldList;
+  others.remove_if([&](const QzFMAlarmShieldAttr& held) {
+    return std::ranges::find(rewritten, held.FilterID, &QzFMAlarmShieldAttr::FilterID) !=
+           rewritten.end();
+  });
+  const SwappedLists asAfterTheUpdate(m_ShieldList, others);
+  return CheckRuleMax(rewritten);
 }
 
 int32_t CAlmFiltRuleMgrBase::rewriteRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
