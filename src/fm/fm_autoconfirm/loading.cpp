@@ -69,7 +69,8 @@ int32_t QzFMAutoAckAlarm::init(int32_t customRules) {
   if (result != Result::Ok) {
     traceError("QzFMAutoAckAlarm::Init fail:(%ld), table:%s and the max count:%d", result,
                kRuleTable, customRules);
-    return result;
+    // A log deletion in progress leaves the table usable.
+    if (result != Result::LogBeingDeleted) return result;
   }
   if (result = InitLevelAckRuleToDB(); result != Result::Ok) {
     traceInfo("QzFMAutoAckAlarm::init, InitLevelAckRuleToDB failed, lRetVal:%d", result);
