@@ -83,7 +83,12 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   [[nodiscard]] int32_t loadRules(const char* operation, bool northbound);
 
   // These need m_ShieldListMutex, the last two for writing.
-  [[nodiscard]] virtual int32_t CheckRuleMax(const QzFMAlarmShieldAttrList& newRules) const;
+  [[nodiscard]] int32_t CheckRuleMax(const QzFMAlarmShieldAttrList& newRules) const {
+    return CheckRuleMax(m_ShieldList, newRules);
+  }
+  // The limit on `held` and `newRules` together, where `held` stands for the held list.
+  [[nodiscard]] virtual int32_t CheckRuleMax(const QzFMAlarmShieldAttrList& held,
+                                             const QzFMAlarmShieldAttrList& newRules) const;
   const QzFMAlarmShieldAttr* findHeld(int32_t id) const;
   bool CheckFilterCond(const QzFMAlarmShieldAttrList& rules, QzFMAlarmShieldAttr& sameNew,
                        QzFMAlarmShieldAttr& sameHeld) const;
@@ -134,7 +139,7 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   int32_t prepareNewRules(QzFMAlarmShieldAttrList& rules) const;
   int32_t checkNoDuplicates(const QzFMAlarmShieldAttrList& rules) const;
   int32_t checkAllHeld(const QzFMAlarmShieldAttrList& rules) const;
-  int32_t checkRuleMaxAfterUpdate(const QzFMAlarmShieldAttrList& rules);
+  int32_t checkRuleMaxAfterUpdate(const QzFMAlarmShieldAttrList& rules) const;
   int32_t storeNewRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
                         const StringList& functionIds, uint32_t& failed) const;
   int32_t deleteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule) const;

@@ -38,7 +38,9 @@ class ZOVORU_FM_API CNBAlmFilterMgr final : public CAlmFiltRuleMgrBase {
   [[nodiscard]] int32_t delMO(const std::string& fdn, int32_t& found, int32_t& processed);
 
  protected:
-  [[nodiscard]] int32_t CheckRuleMax(const QzFMAlarmShieldAttrList& newRules) const override;
+  using CAlmFiltRuleMgrBase::CheckRuleMax;
+  [[nodiscard]] int32_t CheckRuleMax(const QzFMAlarmShieldAttrList& held,
+                                     const QzFMAlarmShieldAttrList& newRules) const override;
 
  private:
   friend class Singleton<CNBAlmFilterMgr>;

@@ -132,10 +132,11 @@ void CAlmFiltRuleMgrBase::getSomeShieldAttr(int32_t id, StringList& fdns) const 
   fdns.insert(fdns.end(), found->Values.begin(), found->Values.end());
 }
 
-int32_t CAlmFiltRuleMgrBase::CheckRuleMax(const QzFMAlarmShieldAttrList& newRules) const {
-  if (std::ssize(newRules) + std::ssize(m_ShieldList) <= m_maxRuleNum) return Result::Ok;
+int32_t CAlmFiltRuleMgrBase::CheckRuleMax(const QzFMAlarmShieldAttrList& held,
+                                          const QzFMAlarmShieldAttrList& newRules) const {
+  if (std::ssize(newRules) + std::ssize(held) <= m_maxRuleNum) return Result::Ok;
   traceError("CAlmFiltRuleMgrBase::CheckRuleMax,Num reach Max [%d,%d]", newRules.size(),
-             m_ShieldList.size());
+             held.size());
   return Result::TooManyShieldRules;
 }
 

@@ -13,21 +13,6 @@ namespace {
 constexpr FilterRuleOperation kAdd{"addAlarmShieldAttr"};
 constexpr FilterRuleOperation kUpdate{"updateAlmFiltRules"};
 
-// Exchanges two lists for the length of a scope.
-class SwappedLists {
- public:
-  SwappedLists(QzFMAlarmShieldAttrList& a, QzFMAlarmShieldAttrList& b) : m_a(a), m_b(b) {
-    m_a.swap(m_b);
-  }
-  ~SwappedLists() { m_a.swap(m_b); }
-  SwappedLists(const SwappedLists&) = delete;
-  SwappedLists& operator=(const SwappedLists&) = delete;
-
- private:
-  QzFMAlarmShieldAttrList& m_a;
-  QzFMAlarmShieldAttrList& m_b;
-};
-
 void addNESourceRows(SACommand& batch, const QzFMAlarmShieldAttr& rule) {
   batch.Param("ID") = rule.FilterID;
   for (const FilterParam& condition : rule.Params) {
@@ -158,7 +143,7 @@ int32_t CAlmFiltRuleMgrBase::checkAllHeld(const QzFMAlarmShieldAttrList& rules) 
 // changes its category. The limit is checked on the held list as it would stand, the rewritten
 // rules being the new ones. A list that is over the limit already, as it was loaded, still takes
 // updates.
-int32_t CAlmFiltRuleMgrBase::checkRuleMaxAfterUpdate(const QzFMAlarmShieldAttrList& rules) {
+int32_t CAlmFiltRuleMgrBase::checkRuleMaxAfterUpdate(const QzFMAlarmShieldAttrList& rules) const {
   if (CheckRuleMax({}) != Result::Ok) return Result::Ok;
   QzFMAlarmShieldAttrList rewritten;  // Each id once, in its last form.
   for (const QzFMAlarmShieldAttr& rule : rules) {
@@ -170,8 +155,7 @@ int32_t CAlmFiltRuleMgrBase::checkRuleMaxAfterUpdate(const QzFMAlarmShieldAttrLi
     return std::ranges::find(rewritten, held.FilterID, &QzFMAlarmShieldAttr::FilterID) !=
            rewritten.end();
   });
-  const SwappedLists asAfterTheUpdate(m_ShieldList, others);
-  return CheckRuleMax(rewritten);
+  return CheckRuleMax(others, rewritten);
 }
 
 int32_t CAlmFiltRuleMgrBase::rewriteRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,

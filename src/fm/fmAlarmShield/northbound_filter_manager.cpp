@@ -79,12 +79,13 @@ int32_t CNBAlmFilterMgr::delMO(const std::string& fdn, int32_t& found, int32_t& 
   return result;
 }
 
-int32_t CNBAlmFilterMgr::CheckRuleMax(const QzFMAlarmShieldAttrList& newRules) const {
+int32_t CNBAlmFilterMgr::CheckRuleMax(const QzFMAlarmShieldAttrList& held,
+                                      const QzFMAlarmShieldAttrList& newRules) const {
   int32_t heldAlarms = 0;
   int32_t heldEvents = 0;
   int32_t newAlarms = 0;
   int32_t newEvents = 0;
-  GetAlmEventNum(m_ShieldList, heldAlarms, heldEvents);
+  GetAlmEventNum(held, heldAlarms, heldEvents);
   GetAlmEventNum(newRules, newAlarms, newEvents);
   if (heldAlarms + newAlarms > m_maxRuleNum) {
     traceError("CAlmFiltRuleMgrBase::CheckRuleMax, Alarm number reach Max [%d,%d]", newAlarms,
