@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fm/export.h"
 #include "fm/filter_rule.h"
@@ -17,6 +18,7 @@
 namespace Zovoru {
 
 class SAConnection;
+struct RuleRows;
 
 using RuleIdSet = std::set<int32_t>;
 
@@ -67,16 +69,18 @@ class ZOVORU_FM_API QzFMAlarmShieldPO {
   // Removes the NE sources whose rule is gone.
   int32_t CheckRules() const;
 
-  // What the Active column adds to a rule's activity, and the test that it then passes.
+  // What the Active column adds to a rule's activity, and the SQL condition on the rows of the
+  // rule table that selects this object's kind.
   int32_t activeOffset() const;
-  std::string isOwnKind() const;
+  std::string ownKindCondition() const;
 
   int32_t copyNESources(SAConnection& db, const std::string& workTable) const;
   int32_t insertRuleRow(SAConnection& db, const QzFMAlarmShieldAttr& rule) const;
   int32_t deleteNESources(SAConnection& db, const SACondition& rows) const;
 
   // These throw SAException.
-  QzFMAlarmShieldAttrList readRuleRows(SAConnection& db, const RuleIdSet& ids) const;
+  // Without their NE sources.
+  std::vector<RuleRows> readRuleRows(SAConnection& db, const RuleIdSet& ids) const;
   StringList readNESources(SAConnection& db, int32_t id) const;
   RuleIdSet rulesNaming(SAConnection& db, const std::string& fdn) const;
   bool hasOtherNESource(SAConnection& db, int32_t id, const std::string& fdn) const;

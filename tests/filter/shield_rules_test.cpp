@@ -14,7 +14,9 @@ TEST_P(ShieldRules, AddGivesIdsAndAnnouncesTheRulesWithoutTheirMemos) {
   Rules rules{rule("LEVEL=1,2,1|MEMO=text|FDN=.1", 77), rule("EXTENDINFO=LIKE,a&cma-b")};
   ASSERT_OK(shield().addAlarmShieldAttr(rules, {"first", "second", "spare"}, failed));
   EXPECT_EQ(failed, 0U);
-  EXPECT_THAT(notices(), ElementsAre("25 [1 LEVEL=1,2|FDN=.1|] [2 EXTENDINFO=LIKE,a&cma-b|]"));
+  EXPECT_THAT(notices(), ElementsAre("25 [1 ACTIVE=0|LEVEL=1,2|FDN=.1|] "
+                                     "[2 ACTIVE=0|EXTENDINFO=LIKE,a&cma-b|NETYPE=-1|]"));
+  EXPECT_EQ(rules.front(), rule("ACTIVE=0|MEMO=text|LEVEL=1,2|FDN=.1", 1));
 
   Rules held;
   StringList owners;
@@ -42,19 +44,21 @@ TEST_P(ShieldRules, RefusedAddsStoreAndSendNothingButUseUpIds) {
   EXPECT_EQ(add({rule("LEVEL=1"), rule("LEVEL=2")}), Result::TooManyShieldRules);
   EXPECT_EQ(add({rule("NETYPE=5|ACTIVE=1|MEMO=other")}), Result::DuplicateRule);
   EXPECT_OK(add({rule("LEVEL=1")}));
-  EXPECT_THAT(notices(), ElementsAre("25 [203 LEVEL=1|]"));
+  EXPECT_THAT(notices(), ElementsAre("25 [203 ACTIVE=0|LEVEL=1|NETYPE=-1|]"));
   EXPECT_THAT(sql("select count(*) from tbl_alarm_shield_rule"), ElementsAre("200"));
 }
 
 TEST_P(ShieldRules, UpdateMovesTheRuleLastAndReleasesWhatItHidBefore) {
-  ASSERT_OK(add({rule("FDN=.|INFO=100000,5"), rule("LEVEL=2")}));
+  ASSERT_OK(add({rule("ACTIVE=1|FDN=.|INFO=100000,5"), rule("ACTIVE=1|LEVEL=2")}));
   notices();
   changed = {rule("LEVEL=5", 9)};
-  ASSERT_OK(update({rule("FDN=.|INFO=100000,6", 1)}, {"heir"}));
-  EXPECT_THAT(notices(),
-              ElementsAre("26 [1 FDN=.|INFO=100000,6|]", "OMC_SHIELD_RULE_DEL 1 [100000 5]"));
-  EXPECT_THAT(changed, ElementsAre(rule("LEVEL=5", 9), rule("FDN=.|INFO=100000,6", 1)));
-  EXPECT_THAT(heldBy(shield()), ElementsAre("2 LEVEL=2|", "1 FDN=.|INFO=100000,6|"));
+  ASSERT_OK(update({rule("ACTIVE=1|FDN=.|INFO=100000,6", 1)}, {"heir"}));
+  EXPECT_THAT(notices(), ElementsAre("26 [1 ACTIVE=1|INFO=100000,6|FDN=.|]",
+                                     "OMC_SHIELD_RULE_DEL 1 [100000 5]"));
+  EXPECT_THAT(changed,
+              ElementsAre(rule("LEVEL=5", 9), rule("ACTIVE=1|MEMO=|INFO=100000,6|FDN=.", 1)));
+  EXPECT_THAT(heldBy(shield()),
+              ElementsAre("2 ACTIVE=1|LEVEL=2|NETYPE=-1|", "1 ACTIVE=1|INFO=100000,6|FDN=.|"));
 
   ASSERT_OK(update({rule("LEVEL=2|MEMO=same conditions", 2)}));
   EXPECT_THAT(sql("select RuleID, FuncID from tbl_func_rule_relation order by 1"),
@@ -84,32 +88,37 @@ TEST_P(ShieldRules, RefusedUpdatesChangeAndSendNothing) {
     EXPECT_EQ(failed, count);
   }
   EXPECT_THAT(notices(), IsEmpty());
-  EXPECT_THAT(heldBy(shield()), ElementsAre("1 LEVEL=1|", "2 LEVEL=2|"));
+  EXPECT_THAT(heldBy(shield()),
+              ElementsAre("1 ACTIVE=0|LEVEL=1|NETYPE=-1|", "2 ACTIVE=0|LEVEL=2|NETYPE=-1|"));
 }
 
 TEST_P(ShieldRules, DeleteGoesOnPastAFailureAndAnnouncesWhatWent) {
-  ASSERT_OK(
-      add({rule("NE=.0|INFO=100000,10"), rule("NE=.|INFO=100000,9,100000,10"), rule("NE=.3")}));
+  ASSERT_OK(add({rule("ACTIVE=1|NE=.0|INFO=100000,10"),
+                 rule("ACTIVE=1|NE=.|INFO=100000,9,100000,10"), rule("ACTIVE=1|NE=.3")}));
   notices();
   EXPECT_EQ(remove({{0}}), Result::Fail);
   EXPECT_EQ(remove({{8}}), Result::NothingToDelete);
   EXPECT_EQ(remove({{1}, {8}, rule("LEVEL=4", 2)}), Result::Partial);
   EXPECT_EQ(failed, 1U);
-  EXPECT_THAT(notices(),
-              ElementsAre("27 [1 ] [2 LEVEL=4|]", "OMC_SHIELD_RULE_DEL 1 [100000 9] [100000 10]"));
-  EXPECT_THAT(heldBy(shield()), ElementsAre("3 NE=.3|"));
+  // As they were held, whatever the caller gave besides their ids.
+  EXPECT_THAT(notices(), ElementsAre("27 [1 ACTIVE=1|INFO=100000,10|NE=.0|] "
+                                     "[2 ACTIVE=1|INFO=100000,9,100000,10|NE=.|]",
+                                     "OMC_SHIELD_RULE_DEL 1 [100000 9] [100000 10]"));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("3 ACTIVE=1|NE=.3|"));
   EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), ElementsAre("3"));
 }
 
 TEST_P(ShieldRules, DeleteReleasesTheManagementSystemsOwnAlarms) {
   const std::vector<std::pair<const char*, std::string>> cases{
-      {"NETYPE=7,100000", " [100000 *]"},
+      {"ACTIVE=1|NETYPE=7,100000", " [100000 *]"},
       {"NETYPE=7,-1|ACTIVE=1", " [100000 *]"},
-      {"FDN=.1,.0.4", " [100000 *]"},
-      {"FDN=.|INFO=100000,5,7,9", " [100000 5]"},
-      {"FDN=.|INFO=7,9", ""},
-      {"FDN=.01|INFO=100000,5", ""},
+      {"ACTIVE=1|FDN=.1,.0.4", " [100000 *]"},
+      {"ACTIVE=1|LEVEL=1", " [100000 *]"},
+      {"ACTIVE=1|FDN=.|INFO=100000,5,7,9", " [100000 5]"},
+      {"ACTIVE=1|FDN=.|INFO=7,9", ""},
+      {"ACTIVE=1|FDN=.01|INFO=100000,5", ""},
       {"FDN=.|ACTIVE=0", ""},
+      {"NETYPE=100000", ""},
   };
   int32_t id = 0;
   for (const auto& [text, released] : cases) {
@@ -128,16 +137,16 @@ TEST_P(ShieldRules, RemovingAnObjectShrinksOrDeletesTheRulesThatNameIt) {
   }
   ASSERT_OK(shield().delMO(".1", found, processed));
   EXPECT_EQ(std::pair(found, processed), std::pair(2, 2));
-  EXPECT_THAT(notices(), ElementsAre("26 [1 ACTIVE=0|NE=.12|]", "27 [2 ]"));
-  EXPECT_THAT(heldBy(shield()), ElementsAre("3 FDN=.|NETYPE=1|", "1 ACTIVE=0|NE=.12|"));
+  EXPECT_THAT(notices(), ElementsAre("26 [1 ACTIVE=0|NE=.12|]", "27 [2 ACTIVE=0|FDN=.1.7|]"));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("3 ACTIVE=0|FDN=.|NETYPE=1|", "1 ACTIVE=0|NE=.12|"));
 
   ASSERT_OK(shield().delMO(".12", found, processed));
-  EXPECT_THAT(notices(), ElementsAre("27 [1 ]"));
+  EXPECT_THAT(notices(), ElementsAre("27 [1 ACTIVE=0|NE=.12|]"));
   EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), ElementsAre("3"));
 }
 
 TEST_P(ShieldRules, LooksRulesUpById) {
-  ASSERT_OK(add({rule("NETYPE=-1"), rule("FDN=.1,.2|NE=.3")}));
+  ASSERT_OK(add({rule("NETYPE=-1"), rule("FDN=.1,.2")}));
   EXPECT_TRUE(shield().isAllNeFilterRule(1) && shield().isSelectNEType(1));
   for (const int32_t id : {2, 3}) {
     EXPECT_FALSE(shield().isAllNeFilterRule(id) || shield().isSelectNEType(id));
@@ -217,7 +226,7 @@ TEST_P(ShieldRules, AChangeWaitsForTheNoticesOfTheOneBeforeButAQueryDoesNot) {
       return shield().delAlarmShieldAttr({{1}}, {}, notDeleted);
     });
     EXPECT_EQ(deletion.wait_for(100ms), std::future_status::timeout);
-    EXPECT_THAT(heldBy(shield()), ElementsAre("1 LEVEL=2|"));
+    EXPECT_THAT(heldBy(shield()), ElementsAre("1 ACTIVE=0|LEVEL=2|NETYPE=-1|"));
   };
   EXPECT_OK(update({rule("LEVEL=2", 1)}));
   EXPECT_OK(deletion.get());

@@ -1,5 +1,7 @@
 // Deleting rules, and taking a deleted object out of them.
 #include "fm/filter_rule_engine.h"
+#include "platform/alarm/fdn.h"
+#include "platform/alarm/validity.h"
 #include "platform/base/batch_result.h"
 #include "src/fm/fmAlarmShield/operation.h"
 
@@ -8,6 +10,12 @@ namespace {
 
 constexpr FilterRuleOperation kDelete{"delAlmFiltRules"};
 constexpr FilterRuleOperation kRemoveObject{"delMOForFiltRules", Result::Fail};
+
+// The marker of all NEs, and any other text that is not an object's FDN, would match the NE sources
+// of objects that are not removed.
+bool namesOneObject(const std::string& fdn) {
+  return fdn != kAllObjectsFdn && CAlmValidCheck::isFDNValid(fdn);
+}
 
 }  // namespace
 
@@ -28,12 +36,13 @@ int32_t CAlmFiltRuleMgrBase::delAlmFiltRules(const QzFMAlarmShieldAttrList& rule
     traceInfo("CAlmFiltRuleMgrBase::delAlmFiltRules,_alarmShieldMedSetup is NULL");
     return Result::Fail;
   }
+  QzFMAlarmShieldAttrList gone;
   const auto deleteEach = [&](SAConnection& db) {
     FailedIds failures;
     for (const QzFMAlarmShieldAttr& rule : rules) {
       const int32_t result = inTransaction(db, [&](SAConnection&) { return deleteRule(db, rule); });
       if (result == Result::Ok) {
-        deleted.push_back(rule);
+        gone.push_back(rule);
       } else {
         addFailedId(failures, rule.FilterID, result);
       }
@@ -42,7 +51,12 @@ int32_t CAlmFiltRuleMgrBase::delAlmFiltRules(const QzFMAlarmShieldAttrList& rule
     return batchResult(failures, rules.size());
   };
   Write_Lock_Guard guard(m_ShieldListMutex);
-  return kDelete.onConnection(deleteEach);
+  const int32_t result = kDelete.onConnection(deleteEach);
+  // Whatever ended the work, the rules that it committed leave the held list.
+  const QzFMAlarmShieldAttrList held = heldVersionsOf(gone);
+  DelCondListFromMem(gone);
+  deleted.insert(deleted.end(), held.begin(), held.end());
+  return result;
 }
 
 int32_t CAlmFiltRuleMgrBase::deleteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule) const {
@@ -61,20 +75,26 @@ int32_t CAlmFiltRuleMgrBase::delMOForFiltRules(const std::string& fdn,
     traceInfo("CAlmFiltRuleMgrBase::delMOForFiltRules, m_alarmShieldDB is NULL");
     return Result::Fail;
   }
+  found = 0;
+  processed = 0;
+  if (!namesOneObject(fdn)) {
+    traceInfo("CAlmFiltRuleMgrBase::delMOForFiltRules, %s names no object", fdn);
+    return Result::Ok;
+  }
   Write_Lock_Guard guard(m_ShieldListMutex);
   return kRemoveObject.onConnection([&](SAConnection& db) {
     ObjectRemoval removal{fdn};
     int32_t result = findRulesToChange(db, removal);
     found = static_cast<int32_t>(removal.deleteIds.size() + removal.updateIds.size());
-    processed = 0;
     if (result != Result::Ok || found == 0) return result;
 
     result = inTransaction(db, [&](SAConnection&) { return removeObject(db, removal); });
     if (result != Result::Ok) return Result::Fail;
     processed = found;
+    QzFMAlarmShieldAttrList held = heldVersionsOf(removal.deleted);
     DelCondListFromMem(removal.deleted);
     replaceHeld(removal.updated);
-    deleted.splice(deleted.end(), removal.deleted);
+    deleted.splice(deleted.end(), held);
     updated.splice(updated.end(), removal.updated);
     return Result::Ok;
   });

@@ -5,33 +5,13 @@
 #include "platform/base/trace.h"
 #include "platform/sql/guard.h"
 #include "platform/tables/filter_rule_tables.h"
-#include "src/fm/fmAlarmShield/conditions.h"
+#include "src/fm/fmAlarmShield/rule_rows.h"
 
 namespace Zovoru {
 namespace {
 
 // Both kinds of rule share one table; the offset keeps northbound rows out of shield queries.
 constexpr int32_t kNorthboundActiveOffset = 100;
-
-struct RuleRow {
-  int64_t active = 0;
-  std::string text{};
-  std::string memo{};
-};
-
-RuleRow rowOf(const QzFMAlarmShieldAttr& rule) {
-  RuleRow row;
-  for (const FilterParam& condition : rule.Params) {
-    if (condition.Name == RuleKey::Active) {
-      row.active = leadingNumber(StrList2String(condition.Values));
-    } else if (condition.Name == RuleKey::Memo) {
-      row.memo = StringResize(StrList2String(condition.Values), QzFMAlarmShieldPO::kMaxMemoLength);
-    } else if (!isNESource(condition)) {
-      row.text += writeRuleItem(condition);
-    }
-  }
-  return row;
-}
 
 }  // namespace
 
@@ -62,7 +42,9 @@ int32_t QzFMAlarmShieldPO::getRuleId() const { return FMIdMgr::instance()->getFi
 
 int32_t QzFMAlarmShieldPO::activeOffset() const { return m_isNB ? kNorthboundActiveOffset : 0; }
 
-std::string QzFMAlarmShieldPO::isOwnKind() const { return m_isNB ? "Active > 99" : "Active < 2"; }
+std::string QzFMAlarmShieldPO::ownKindCondition() const {
+  return m_isNB ? "Active > 99" : "Active < 2";
+}
 
 int32_t QzFMAlarmShieldPO::addAlarmShieldAttr(SAConnection& db,
                                               const QzFMAlarmShieldAttrList& rules,
@@ -98,7 +80,7 @@ int32_t QzFMAlarmShieldPO::copyNESources(SAConnection& db, const std::string& wo
 }
 
 int32_t QzFMAlarmShieldPO::insertRuleRow(SAConnection& db, const QzFMAlarmShieldAttr& rule) const {
-  RuleRow row = rowOf(rule);
+  RuleRows row = rowsOf(rule);
   row.active += activeOffset();
   traceInfo("addAlarmShieldAttr, ID:%d,active:%d,rule:%s,Memo:%s", rule.FilterID, row.active,
             row.text, row.memo);
@@ -135,12 +117,13 @@ int32_t QzFMAlarmShieldPO::delAlarmShieldAttr(SAConnection& db,
     traceError("QzFMAlarmShieldPO delAlarmShieldAttr ID<=0 , ID = %d", id);
     return Result::Fail;
   }
-  const std::string otherKind = "select ID from " + m_ruleTable + " where not " + isOwnKind();
+  const std::string otherKind =
+      "select ID from " + m_ruleTable + " where not " + ownKindCondition();
   return reportingErrors("QzFMAlarmShieldPO::delAlarmShieldAttr", Result::Fail, [&] {
     const int64_t sources = executeSql(
         db, "delete from " + m_idTable + " where ID=:ID and ID not in (" + otherKind + ")", id);
-    const int64_t rows =
-        executeSql(db, "delete from " + m_ruleTable + " where ID=:ID and " + isOwnKind(), id);
+    const int64_t rows = executeSql(
+        db, "delete from " + m_ruleTable + " where ID=:ID and " + ownKindCondition(), id);
     traceInfo("QzFMAlarmShieldPO::delAlarmShieldAttr,RuleID =[%d],del  tbl_id:%d,tbl_rule:%d.", id,
               sources, rows);
     if (rows == 1 || sources > 0) return Result::Ok;

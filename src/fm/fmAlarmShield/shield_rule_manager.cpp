@@ -65,11 +65,7 @@ int32_t QzFMAlarmShieldManager::delAlarmShieldAttr(const QzFMAlarmShieldAttrList
   if (deleted.empty()) return result;
 
   NameValueList released;
-  {
-    Write_Lock_Guard guard(m_ShieldListMutex);
-    getOMCShieldAttr(deleted, released);
-    DelCondListFromMem(deleted);
-  }
+  getOMCShieldAttr(deleted, released);
   announce(Notice::ShieldRulesDeleted, deleted);
   announceReleased(released);
   return result;
@@ -82,15 +78,12 @@ int32_t QzFMAlarmShieldManager::updataAlarmShieldAttr(QzFMAlarmShieldAttrList& r
   traceInfo("QzFMAlarmShieldManager::updataAlarmShieldAttr:update begin.");
   MutexGuard change(m_changeMutex);
   QzFMAlarmShieldAttrList updated;  // What the caller's list holds already is not stored.
-  const int32_t result = updateAlmFiltRules(rules, updated, functionIds, failed);
+  QzFMAlarmShieldAttrList before;
+  const int32_t result = updateAlmFiltRules(rules, updated, functionIds, failed, &before);
   if (updated.empty()) return result;
 
   NameValueList released;
-  {
-    Write_Lock_Guard guard(m_ShieldListMutex);
-    getOMCShieldAttr(updated, released);
-    replaceHeld(updated);
-  }
+  getOMCShieldAttr(before, released);
   announce(Notice::ShieldRulesUpdated, updated);
   announceReleased(released);
   changed.splice(changed.end(), updated);
