@@ -145,6 +145,36 @@ TEST_P(ShieldRules, RemovingAnObjectShrinksOrDeletesTheRulesThatNameIt) {
   EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), ElementsAre("3"));
 }
 
+// "." stands for all NEs, and a text that ends with a dot would stand for all below it.
+TEST_P(ShieldRules, RemovingWhatIsNoObjectChangesNoRuleOfEitherKind) {
+  ASSERT_OK(add({rule("ACTIVE=1|FDN=.|NE=.1"), rule("ACTIVE=1|FDN=.1.5"), rule("NE=.2")}));
+  ASSERT_OK(addNorthbound({rule("ACTIVE=1|NE=.1,."), rule("ACTIVE=1|CATEGORY=3|FDN=.,.3")}));
+  notices();
+  const auto stored = [] {
+    std::vector<std::string> rows =
+        sql("select ID, NESource from tbl_alarm_shield_id order by 1, 2");
+    std::ranges::copy(sql("select * from tbl_alarm_shield_rule order by 1"),
+                      std::back_inserter(rows));
+    return rows;
+  };
+  const std::vector<std::string> before = stored();
+  const Texts shieldRules = heldBy(shield());
+  const Texts northboundRules = heldBy(northbound());
+  for (const char* marker : {".", "..", ".1.", ".2."}) {
+    found = processed = -1;
+    EXPECT_OK(shield().delMO(marker, found, processed));
+    EXPECT_EQ(std::pair(found, processed), std::pair(0, 0)) << marker;
+    EXPECT_OK(northbound().delMO(marker, found, processed));
+    EXPECT_EQ(std::pair(found, processed), std::pair(0, 0)) << marker;
+  }
+  EXPECT_THAT(notices(), IsEmpty());
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(heldBy(shield()), shieldRules);
+  EXPECT_EQ(heldBy(northbound()), northboundRules);
+  restart();
+  EXPECT_THAT(heldBy(shield()), testing::UnorderedElementsAreArray(shieldRules));
+}
+
 TEST_P(ShieldRules, LooksRulesUpById) {
   ASSERT_OK(add({rule("NETYPE=-1"), rule("FDN=.1,.2")}));
   EXPECT_TRUE(shield().isAllNeFilterRule(1) && shield().isSelectNEType(1));
