@@ -1,3 +1,6 @@
+#include <spdlog/logger.h>
+#include <spdlog/sinks/base_sink.h>
+
 #include <future>
 
 #include "tests/filter/rules.h"
@@ -261,6 +264,66 @@ TEST_P(ShieldRules, AChangeWaitsForTheNoticesOfTheOneBeforeButAQueryDoesNot) {
   EXPECT_OK(update({rule("LEVEL=2", 1)}));
   EXPECT_OK(deletion.get());
   EXPECT_THAT(heldBy(shield()), IsEmpty());
+}
+
+// Runs an action on the thread that traces a line ending in `line`, the first time it does. The
+// action may trace too.
+class TraceSeam : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+ public:
+  TraceSeam(std::string line, std::function<void()> action)
+      : m_line(std::move(line)), m_action(std::move(action)) {}
+
+  bool happened() const { return m_fired; }
+
+ private:
+  void sink_it_(const spdlog::details::log_msg& message) override {
+    const std::string_view text(message.payload.data(), message.payload.size());
+    if (text.ends_with(m_line) && !m_fired.exchange(true)) m_action();
+  }
+  void flush_() override {}
+
+  const std::string m_line;
+  const std::function<void()> m_action;
+  std::atomic<bool> m_fired = false;
+};
+
+// The engine's deletion has stored its change and left the lock; the manager has yet to announce.
+TEST_P(ShieldRules, AListingBetweenTheStepsOfADeletionShowsTheStoredRules) {
+  using Listing = std::tuple<int32_t, std::vector<int32_t>, StringList>;
+  const auto listing = [](const CAlmFiltRuleMgrBase& manager) {
+    Rules rules;
+    StringList owners;
+    const int32_t result = manager.queryAlarmShieldAttr(rules, owners);
+    std::vector<int32_t> ids;
+    for (const QzFMAlarmShieldAttr& rule : rules) ids.push_back(rule.FilterID);
+    return Listing{result, ids, owners};
+  };
+  ASSERT_OK(add({rule("NE=.1"), rule("NE=.2")}));
+  ASSERT_OK(addNorthbound({rule("NE=.3"), rule("NE=.4")}));
+  setTraceLevel(TraceLevel::Debug);
+
+  for (CAlmFiltRuleMgrBase* manager : {static_cast<CAlmFiltRuleMgrBase*>(&shield()),
+                                       static_cast<CAlmFiltRuleMgrBase*>(&northbound())}) {
+    const int32_t first = manager == &shield() ? 1 : 3;
+    Listing seen;
+    Texts held;
+    const auto seam = std::make_shared<TraceSeam>("CAlmFiltRuleMgrBase::DelFilterAttr leave", [&] {
+      // Another client's listing, which the deleting thread waits for.
+      std::tie(seen, held) = std::async(std::launch::async, [&] {
+                               return std::pair(listing(*manager), heldBy(*manager));
+                             }).get();
+    });
+    const auto logger = std::make_shared<spdlog::logger>("seam", seam);
+    logger->set_level(spdlog::level::debug);
+    setTraceLogger(logger);
+    ASSERT_OK(manager == &shield() ? shield().delAlarmShieldAttr({{first}}, {}, failed)
+                                   : northbound().delNBAlmFiltRules({{first}}, {}, failed));
+    ASSERT_TRUE(seam->happened());
+    EXPECT_EQ(seen, (Listing{Result::Ok, {first + 1}, {"owner"}}));
+    EXPECT_THAT(held, ElementsAre(HasSubstr(std::to_string(first + 1) + " ")));
+    EXPECT_EQ(listing(*manager), seen);
+  }
+  installHostServices(host.services());
 }
 
 }  // namespace
