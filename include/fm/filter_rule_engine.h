@@ -163,6 +163,7 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
                       const std::string* functionId) const;
   int32_t findRulesToChange(SAConnection& db, ObjectRemoval& removal) const;
   int32_t removeObject(SAConnection& db, ObjectRemoval& removal) const;
+  int32_t deleteWidenedRules(SAConnection& db, ObjectRemoval& removal) const;
   static int32_t fillWorkTable(SAConnection& db, const QzFMAlarmShieldAttrList& rules);
   static int32_t insertFDN(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
                            const std::string& table);

@@ -178,6 +178,22 @@ TEST_P(ShieldRules, RemovingWhatIsNoObjectChangesNoRuleOfEitherKind) {
   EXPECT_THAT(heldBy(shield()), testing::UnorderedElementsAreArray(shieldRules));
 }
 
+// Only a first value stands for all NEs, so the marker after an object names nothing.
+TEST_P(ShieldRules, RemovingAnObjectWidensNoRuleToAllNEs) {
+  ASSERT_OK(add({rule("ACTIVE=1|FDN=.1,.|LEVEL=1"), rule("ACTIVE=1|NE=.1|FDN=.|LEVEL=2"),
+                 rule("ACTIVE=1|NE=.1,.2|NETYPE=-1")}));
+  notices();
+  ASSERT_OK(shield().delMO(".1", found, processed));
+  EXPECT_EQ(std::pair(found, processed), std::pair(3, 3));
+  EXPECT_THAT(notices(), ElementsAre("26 [2 ACTIVE=1|LEVEL=2|FDN=.|] [3 ACTIVE=1|NE=.2|NETYPE=-1|]",
+                                     "27 [1 ACTIVE=1|LEVEL=1|FDN=.1,.|]"));
+  const Texts held{"2 ACTIVE=1|LEVEL=2|FDN=.|", "3 ACTIVE=1|NE=.2|NETYPE=-1|"};
+  EXPECT_THAT(heldBy(shield()), ElementsAreArray(held));
+  restart();
+  EXPECT_THAT(heldBy(shield()), ElementsAreArray(held));
+  EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation order by 1"), ElementsAre("2", "3"));
+}
+
 TEST_P(ShieldRules, LooksRulesUpById) {
   ASSERT_OK(add({rule("NETYPE=-1"), rule("FDN=.1,.2")}));
   EXPECT_TRUE(shield().isAllNeFilterRule(1) && shield().isSelectNEType(1));

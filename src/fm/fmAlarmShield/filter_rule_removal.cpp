@@ -136,7 +136,27 @@ int32_t CAlmFiltRuleMgrBase::removeObject(SAConnection& db, ObjectRemoval& remov
     return result;
   }
   // Read before the commit, so that a failure cannot leave the held list behind the tables.
-  return updateIds.empty() ? Result::Ok : m_alarmShieldDB->getFilterCond(db, updated, updateIds);
+  result = updateIds.empty() ? Result::Ok : m_alarmShieldDB->getFilterCond(db, updated, updateIds);
+  return result == Result::Ok ? deleteWidenedRules(db, removal) : result;
+}
+
+// A rule that names the marker of all NEs after the object, where the marker counts for nothing,
+// would cover all NEs without the object. It goes instead.
+int32_t CAlmFiltRuleMgrBase::deleteWidenedRules(SAConnection& db, ObjectRemoval& removal) const {
+  auto& updated = removal.updated;
+  for (auto rule = updated.begin(); rule != updated.end();) {
+    const QzFMAlarmShieldAttr* held = findHeld(rule->FilterID);
+    if (!isAllNEFilterRule(rule->Params) || !held || isAllNEFilterRule(held->Params)) {
+      ++rule;
+      continue;
+    }
+    if (const int32_t result = deleteRule(db, {rule->FilterID}); result != Result::Ok) {
+      return result;
+    }
+    removal.deleted.push_back({rule->FilterID});
+    rule = updated.erase(rule);
+  }
+  return Result::Ok;
 }
 
 }  // namespace Zovoru
