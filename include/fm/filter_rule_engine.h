@@ -42,7 +42,8 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
                                         uint32_t& failed);
 
   // Rule by rule. Whatever the result, the rules that changed are reported: the deleted ones as
-  // they were held, the updated ones in their new form, and in `replaced` as they were held before.
+  // they were held, with those whose rows had gone already, the updated ones in their new form, and
+  // in `replaced` as they were held before.
   [[nodiscard]] int32_t delAlmFiltRules(const QzFMAlarmShieldAttrList& rules,
                                         const StringList& functionIds,
                                         QzFMAlarmShieldAttrList& deleted, uint32_t& failed);
@@ -156,6 +157,7 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   int32_t storeNewRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
                         const StringList& functionIds, uint32_t& failed) const;
   int32_t deleteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule) const;
+  static int32_t deleteOwner(SAConnection& db, const QzFMAlarmShieldAttr& rule);
   int32_t rewriteRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
                        const StringList& functionIds, QzFMAlarmShieldAttrList& updated,
                        uint32_t& failed) const;

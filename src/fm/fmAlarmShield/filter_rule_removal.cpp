@@ -40,11 +40,18 @@ int32_t CAlmFiltRuleMgrBase::delAlmFiltRules(const QzFMAlarmShieldAttrList& rule
   const auto deleteEach = [&](SAConnection& db) {
     FailedIds failures;
     for (const QzFMAlarmShieldAttr& rule : rules) {
-      const int32_t result = inTransaction(db, [&](SAConnection&) { return deleteRule(db, rule); });
-      if (result == Result::Ok) {
-        gone.push_back(rule);
-      } else {
-        addFailedId(failures, rule.FilterID, result);
+      bool rowsWereGone = false;
+      const int32_t result = inTransaction(db, [&](SAConnection&) {
+        const int32_t removed = deleteRule(db, rule);
+        // A held rule whose rows were deleted beneath the service must not act on until a
+        // restart: it loses its owner and leaves the held list, and still counts as not found.
+        if (removed != Result::NothingToDelete || !findHeld(rule.FilterID)) return removed;
+        rowsWereGone = true;
+        return deleteOwner(db, rule);
+      });
+      if (result == Result::Ok) gone.push_back(rule);
+      if (result != Result::Ok || rowsWereGone) {
+        addFailedId(failures, rule.FilterID, rowsWereGone ? Result::NothingToDelete : result);
       }
     }
     failed = countFailedIds(failures);
@@ -60,10 +67,14 @@ int32_t CAlmFiltRuleMgrBase::delAlmFiltRules(const QzFMAlarmShieldAttrList& rule
 }
 
 int32_t CAlmFiltRuleMgrBase::deleteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule) const {
+  const int32_t result = m_alarmShieldDB->delAlarmShieldAttr(db, rule);
+  return result == Result::Ok ? deleteOwner(db, rule) : result;
+}
+
+int32_t CAlmFiltRuleMgrBase::deleteOwner(SAConnection& db, const QzFMAlarmShieldAttr& rule) {
   FuncRuleRelation_t owner;
   createDelFuncRuleRelation(rule, owner);
-  const int32_t result = m_alarmShieldDB->delAlarmShieldAttr(db, rule);
-  return result == Result::Ok ? CFuncRuleRelationMgr::instance()->delRecordEx(db, owner) : result;
+  return CFuncRuleRelationMgr::instance()->delRecordEx(db, owner);
 }
 
 int32_t CAlmFiltRuleMgrBase::delMOForFiltRules(const std::string& fdn,
