@@ -42,15 +42,17 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
                                         uint32_t& failed);
 
   // Rule by rule. Whatever the result, the rules that changed are reported: the deleted ones as
-  // they were held, with those whose rows had gone already, the updated ones in their new form, and
-  // in `replaced` as they were held before.
+  // they were held, the updated ones in their new form, and in `replaced` as they were held before.
+  // A held rule whose rows have gone already leaves the held list too, as deleted or in `gone`, and
+  // counts as not found.
   [[nodiscard]] int32_t delAlmFiltRules(const QzFMAlarmShieldAttrList& rules,
                                         const StringList& functionIds,
                                         QzFMAlarmShieldAttrList& deleted, uint32_t& failed);
   [[nodiscard]] int32_t updateAlmFiltRules(QzFMAlarmShieldAttrList& rules,
                                            QzFMAlarmShieldAttrList& updated,
                                            const StringList& functionIds, uint32_t& failed,
-                                           QzFMAlarmShieldAttrList* replaced = nullptr);
+                                           QzFMAlarmShieldAttrList* replaced = nullptr,
+                                           QzFMAlarmShieldAttrList* gone = nullptr);
 
   // All or nothing. Takes the object and those below it out of the rules, and deletes each rule
   // that is left without an NE source. A text that is not the FDN of one object, such as the
@@ -147,6 +149,10 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
 
  private:
   struct ObjectRemoval;
+  struct Rewrite {
+    QzFMAlarmShieldAttrList rewritten{};
+    QzFMAlarmShieldAttrList vanished{};  // By their ids.
+  };
 
   // The steps of the changes. Each gives a result code, and may throw.
   static bool toHeldForms(QzFMAlarmShieldAttrList& rules, const char* operation);
@@ -159,8 +165,7 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   int32_t deleteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule) const;
   static int32_t deleteOwner(SAConnection& db, const QzFMAlarmShieldAttr& rule);
   int32_t rewriteRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
-                       const StringList& functionIds, QzFMAlarmShieldAttrList& updated,
-                       uint32_t& failed) const;
+                       const StringList& functionIds, Rewrite& rewrite, uint32_t& failed) const;
   int32_t rewriteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule,
                       const std::string* functionId) const;
   int32_t findRulesToChange(SAConnection& db, ObjectRemoval& removal) const;

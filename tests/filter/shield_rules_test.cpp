@@ -146,6 +146,23 @@ TEST_P(ShieldRules, ARuleWhoseRowsAreGoneLeavesWhenItIsDeleted) {
   EXPECT_THAT(notices(), IsEmpty());
 }
 
+TEST_P(ShieldRules, ARuleWhoseRowsAreGoneLeavesWhenItIsUpdated) {
+  ASSERT_OK(add({rule("ACTIVE=1|NETYPE=100000"), rule("ACTIVE=1|NE=.2")}));
+  notices();
+  sql("delete from tbl_alarm_shield_rule where ID = 1");
+  sql("delete from tbl_alarm_shield_id where ID = 1");
+  EXPECT_EQ(update({rule("ACTIVE=1|NE=.3", 1), rule("ACTIVE=1|NE=.4", 2)}, {"x", "y"}),
+            Result::Partial);
+  EXPECT_EQ(failed, 1U);
+  EXPECT_THAT(changed, ElementsAre(rule("ACTIVE=1|MEMO=|NE=.4", 2)));
+  EXPECT_THAT(notices(), ElementsAre("26 [2 ACTIVE=1|NE=.4|]", "27 [1 ACTIVE=1|NETYPE=100000|]",
+                                     "OMC_SHIELD_RULE_DEL 1 [100000 *]"));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("2 ACTIVE=1|NE=.4|"));
+  EXPECT_THAT(sql("select RuleID, FuncID from tbl_func_rule_relation"), ElementsAre("2|y"));
+  restart();
+  EXPECT_THAT(heldBy(shield()), ElementsAre("2 ACTIVE=1|NE=.4|"));
+}
+
 TEST_P(ShieldRules, RemovingAnObjectShrinksOrDeletesTheRulesThatNameIt) {
   ASSERT_OK(add({rule("NE=.1,.12|FDN=.1.5"), rule("FDN=.1.7"), rule("FDN=.|NETYPE=1")}));
   notices();

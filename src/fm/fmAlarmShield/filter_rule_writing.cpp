@@ -134,7 +134,8 @@ int32_t CAlmFiltRuleMgrBase::storeNewRules(SAConnection& db, const QzFMAlarmShie
 int32_t CAlmFiltRuleMgrBase::updateAlmFiltRules(QzFMAlarmShieldAttrList& rules,
                                                 QzFMAlarmShieldAttrList& updated,
                                                 const StringList& functionIds, uint32_t& failed,
-                                                QzFMAlarmShieldAttrList* replaced) {
+                                                QzFMAlarmShieldAttrList* replaced,
+                                                QzFMAlarmShieldAttrList* gone) {
   return kUpdate.run([&] {
     if (!toHeldForms(rules, "updateAlmFiltRules")) return Result::Fail;
     if (!m_alarmShieldDB) {
@@ -149,13 +150,16 @@ int32_t CAlmFiltRuleMgrBase::updateAlmFiltRules(QzFMAlarmShieldAttrList& rules,
       failed = static_cast<uint32_t>(rules.size());
       return checked;
     }
-    QzFMAlarmShieldAttrList rewritten;
+    Rewrite rewrite;
     const int32_t result = kUpdate.onConnection(
-        [&](SAConnection& db) { return rewriteRules(db, rules, functionIds, rewritten, failed); });
+        [&](SAConnection& db) { return rewriteRules(db, rules, functionIds, rewrite, failed); });
     // Whatever ended the work, the rules that it committed are held in their new form.
-    if (replaced) collectHeld(rewritten, *replaced);
-    replaceHeld(rewritten);
-    updated.splice(updated.end(), rewritten);
+    if (replaced) collectHeld(rewrite.rewritten, *replaced);
+    replaceHeld(rewrite.rewritten);
+    updated.splice(updated.end(), rewrite.rewritten);
+    QzFMAlarmShieldAttrList vanished = heldVersionsOf(rewrite.vanished);
+    DelCondListFromMem(vanished);
+    if (gone) gone->splice(gone->end(), vanished);
     return result;
   });
 }
@@ -189,14 +193,14 @@ int32_t CAlmFiltRuleMgrBase::checkRuleMaxAfterUpdate(const QzFMAlarmShieldAttrLi
 }
 
 int32_t CAlmFiltRuleMgrBase::rewriteRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
-                                          const StringList& functionIds,
-                                          QzFMAlarmShieldAttrList& updated,
+                                          const StringList& functionIds, Rewrite& rewrite,
                                           uint32_t& failed) const {
   FailedIds failures;
   auto nextFunctionId = functionIds.begin();
   for (const QzFMAlarmShieldAttr& rule : rules) {
     const auto* functionId = nextFunctionId == functionIds.end() ? nullptr : &*nextFunctionId++;
     bool filled = true;
+    bool rowsWereGone = false;
     const int32_t result = inTransaction(db, [&](SAConnection&) {
       if (const int32_t sources = fillWorkTable(db, {rule}); sources != Result::Ok) {
         traceError("CAlmFiltRuleMgrBase::updateAlmFiltRules, insertFDN failed!");
@@ -204,15 +208,21 @@ int32_t CAlmFiltRuleMgrBase::rewriteRules(SAConnection& db, const QzFMAlarmShiel
         return sources;
       }
       const int32_t rewritten = rewriteRule(db, rule, functionId);
-      return rewritten == Result::Ok ? emptyWorkTable(db) : rewritten;
+      if (rewritten == Result::Ok) return emptyWorkTable(db);
+      // As a deletion does, a rule whose rows were deleted beneath the service stops acting.
+      if (rewritten != Result::NothingToDelete) return rewritten;
+      rowsWereGone = true;
+      const int32_t owner = deleteOwner(db, rule);
+      return owner == Result::Ok ? emptyWorkTable(db) : owner;
     });
     // Without its NE sources no later rule can be written either.
     if (!filled) return result;
-    if (result == Result::Ok) {
-      updated.push_back(rule);
-    } else {
-      addFailedId(failures, rule.FilterID, result);
+    if (result == Result::Ok && !rowsWereGone) {
+      rewrite.rewritten.push_back(rule);
+      continue;
     }
+    if (result == Result::Ok) rewrite.vanished.push_back({rule.FilterID});
+    addFailedId(failures, rule.FilterID, rowsWereGone ? Result::NothingToDelete : result);
   }
   failed = countFailedIds(failures);
   return batchResult(failures, rules.size());

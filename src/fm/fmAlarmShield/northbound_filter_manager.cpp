@@ -54,8 +54,10 @@ int32_t CNBAlmFilterMgr::updateNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
   traceInfo("CNBAlmFilterMgr::updateNBAlmFiltRules, update start");
   MutexGuard change(m_changeMutex);
   QzFMAlarmShieldAttrList updated;  // What the caller's list holds already is not stored.
-  const int32_t result = updateAlmFiltRules(rules, updated, functionIds, failed);
+  QzFMAlarmShieldAttrList gone;
+  const int32_t result = updateAlmFiltRules(rules, updated, functionIds, failed, nullptr, &gone);
   announce(Notice::NorthboundRulesUpdated, updated);
+  announce(Notice::NorthboundRulesDeleted, gone);
   changed.splice(changed.end(), updated);
   return result;
 }

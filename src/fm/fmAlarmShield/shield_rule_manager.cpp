@@ -79,12 +79,15 @@ int32_t QzFMAlarmShieldManager::updataAlarmShieldAttr(QzFMAlarmShieldAttrList& r
   MutexGuard change(m_changeMutex);
   QzFMAlarmShieldAttrList updated;  // What the caller's list holds already is not stored.
   QzFMAlarmShieldAttrList before;
-  const int32_t result = updateAlmFiltRules(rules, updated, functionIds, failed, &before);
-  if (updated.empty()) return result;
+  QzFMAlarmShieldAttrList gone;
+  const int32_t result = updateAlmFiltRules(rules, updated, functionIds, failed, &before, &gone);
+  if (updated.empty() && gone.empty()) return result;
 
   NameValueList released;
+  before.insert(before.end(), gone.begin(), gone.end());
   getOMCShieldAttr(before, released);
   announce(Notice::ShieldRulesUpdated, updated);
+  announce(Notice::ShieldRulesDeleted, gone);
   announceReleased(released);
   changed.splice(changed.end(), updated);
   return result;
