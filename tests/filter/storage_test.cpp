@@ -101,6 +101,23 @@ TEST_P(StoredFilterRules, CutAMemoInsideNoCharacterOrEscape) {
   }
 }
 
+// The memo and NE source columns hold no NUL, so such a value would not come back.
+TEST_P(StoredFilterRules, RefuseValuesThatTheTablesCannotHold) {
+  ASSERT_OK(add({rule("ACTIVE=1|NE=.1")}));
+  notices();
+  const Texts held = heldBy(shield());
+  for (const FilterParam& unstorable : {FilterParam{"MEMO", {std::string("a\0b", 3)}},
+                                        FilterParam{"NE", {std::string(".2\0", 3)}}}) {
+    SCOPED_TRACE(unstorable.Name);
+    EXPECT_NE(add({{0, {{"ACTIVE", {"1"}}, unstorable}}}), Result::Ok);
+    EXPECT_NE(update({{1, {{"ACTIVE", {"1"}}, {"NE", {".1"}}, unstorable}}}), Result::Ok);
+  }
+  EXPECT_THAT(notices(), IsEmpty());
+  EXPECT_EQ(heldBy(shield()), held);
+  restart();
+  EXPECT_EQ(heldBy(shield()), held);
+}
+
 TEST_P(StoredFilterRules, KeepTheOrderOfTheirNESourcesWhereverTheRowsLie) {
   ASSERT_OK(add({rule("ACTIVE=1|FDN=.,.1")}));
   sql("update tbl_alarm_shield_id set ID = 1 where NESource = 'FDN=.'");
