@@ -194,7 +194,8 @@ TEST_P(QuerySession, ACloseDuringAnOpenIsNeverUndone) {
     task().CloseAllQueryTask();
     ASSERT_OK(open(LogCategory::Events, 2));
     {
-      const BeforeStatement building("select LogId", 1, close);
+      // The close comes from another client, while this one waits in its index query.
+      const BeforeStatement building("select LogId", 1, [&] { std::jthread(close).join(); });
       EXPECT_EQ(open(LogCategory::CurrentAlarms, 1), result) << closing;
       EXPECT_TRUE(building.happened());
     }
@@ -205,8 +206,10 @@ TEST_P(QuerySession, ACloseDuringAnOpenIsNeverUndone) {
   }
   // A window that its open has not yet given back is closed only once.
   const BeforeStatement building("select LogId", 1, [&] {
-    EXPECT_OK(task().CloseQuery(kAlice.SessionID, 1));
-    EXPECT_EQ(task().CloseQuery(kAlice.SessionID, 1), Result::NoSuchQuery);
+    std::jthread([&] {
+      EXPECT_OK(task().CloseQuery(kAlice.SessionID, 1));
+      EXPECT_EQ(task().CloseQuery(kAlice.SessionID, 1), Result::NoSuchQuery);
+    }).join();
   });
   EXPECT_EQ(open(LogCategory::CurrentAlarms, 1), Result::Cancelled);
 }
