@@ -128,6 +128,29 @@ TEST_P(Runs, TheTimedRunTakesEachNEWhenItsCycleIsOver) {
   EXPECT_EQ(lastSynTime(".2"), TestClock::kStart);
 }
 
+// The clock ran ten years ahead for a run, and was then set right.
+TEST_P(Runs, AStampLeftWhileTheClockRanAheadIsDue) {
+  constexpr std::chrono::hours kTenYears{24 * 3653};
+  const auto dailyRuns = [&](const std::string& entry) {
+    host.clock.advance(kTenYears);
+    EXPECT_OK(synchroniser().TimeAutoSyn());
+    host.clock.advance(-kTenYears);
+    for (int day = 1; day <= 3; ++day) {
+      host.clock.advance(24h);
+      EXPECT_OK(synchroniser().TimeAutoSyn()) << day;
+      EXPECT_EQ(lastSynTime(entry), currentTime());
+    }
+  };
+  storeAttributes("('.1', 0, 1, 0, 0)");
+  dailyRuns(".1");
+  EXPECT_THAT(devices->asked(), ElementsAre(".1", ".1", ".1", ".1"));
+
+  CNEAutoSynAttrMgr::destroy();
+  changeSettings([](Settings& changed) { changed.synchronisationPeriodDays = 1; });
+  dailyRuns("");
+  EXPECT_THAT(devices->asked(), SizeIs(16));
+}
+
 TEST_P(Runs, ADueNetworkGoesBeforeSingleNEs) {
   storeAttributes("('.2', 0, 1, 0, 0)");
   changeSettings([](Settings& changed) { changed.synchronisationPeriodDays = 1; });
