@@ -219,6 +219,38 @@ TEST_P(Runs, AClockThatThrowsEndsNoRun) {
   EXPECT_THAT(devices->asked(), ElementsAre(".1", ".2", ".1", ".2"));
 }
 
+TEST_P(Runs, EveryRunThatBeganEnds) {
+  struct FailsOnce : TestClock {
+    explicit FailsOnce(int nth) : callsLeft(nth) {}
+    std::chrono::milliseconds now() const override {
+      if (--callsLeft == 0) throw std::runtime_error("no");
+      return TestClock::now();
+    }
+    mutable std::atomic<int> callsLeft;
+  };
+  storeAttributes("('.1', 0, 1, 1, 0)");
+  changeSettings([](Settings& changed) { changed.nesSynchronisedPerSecond = 1; });
+  for (const int nth : {1, 2}) {
+    SCOPED_TRACE(nth);
+    CNEAutoSynAttrMgr::destroy();
+    setServerClock(std::make_shared<FailsOnce>(nth));
+    expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 1, 0});
+    setServerClock(std::make_shared<FailsOnce>(nth));
+    expectStartUp(Result::Ok, {72, Result::Ok, "0:"});
+  }
+  installHostServices(host.services());
+
+  // The manager is made anew after the NE, and its first statement throws.
+  CNEAutoSynAttrMgr::destroy();
+  CNEAutoSynAttrMgr::instance();
+  const BeforeStatement throws("tbl_ne_auto_syn_attr", 1, [] { throw std::runtime_error("no"); });
+  devices->whenAsked = [](const std::string&) { CNEAutoSynAttrMgr::destroy(); };
+  EXPECT_EQ(synchroniser().TimeAutoSyn(), Result::UnexpectedException);
+  EXPECT_THAT(host.events.notifies.take(),
+              ElementsAre(Notify{67, -1}, Notify{68, Result::UnexpectedException, "0:"}));
+  EXPECT_TRUE(throws.happened());
+}
+
 void awaitQueuedWork() {
   auto reached = std::make_unique<std::promise<void>>();
   const std::future<void> done = reached->get_future();

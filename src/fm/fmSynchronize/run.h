@@ -35,11 +35,28 @@ struct Tally {
   bool wasCutShort(int32_t listResult) const;
 };
 
-void announceBegin(int32_t code);
-// The end of a run over a list, which names its failures unless all went well.
-void announceListEnd(int32_t code, int32_t result, const FailedNEs& failures);
-// The end of a run over single NEs, which names its failures unless it had nothing to do.
-void announceEnd(int32_t code, const Tally& tally);
+// The notices that open and close a run for clients. Made, it sends the one that opens; a run that
+// leaves without closing it, by an exception, is closed as UnexpectedException, so that no client
+// waits for an end that never comes. The failures are the run's own, named as they then stand.
+class Announcement {
+ public:
+  Announcement(int32_t begins, int32_t ends, const FailedNEs& failures);
+  ~Announcement();
+  Announcement(const Announcement&) = delete;
+  Announcement& operator=(const Announcement&) = delete;
+
+  // The end of a run over a list, which names its failures unless all went well.
+  void endList(int32_t result);
+  // The end of a run over single NEs, which names its failures unless it had nothing to do.
+  void end(const Tally& tally);
+
+ private:
+  void close(int32_t result, bool named);
+
+  const int32_t m_ends;
+  const FailedNEs& m_failures;
+  bool m_closed = false;
+};
 
 inline constexpr int32_t kComplete = 100;  // Per cent.
 

@@ -48,10 +48,11 @@ class TimedRun {
 
   // A run that did not get to every NE leaves the network due.
   int32_t wholeNetwork(const CNEAutoSynAttr_t& entry) {
-    SynRun::announceBegin(SynNotify::TimedBegins);
+    SynRun::Announcement announcement(SynNotify::TimedBegins, SynNotify::TimedEnds,
+                                      m_tally.failures);
     StringList fdns;
     if (SynRun::listNetwork(fdns) != Result::Ok) {
-      SynRun::announceListEnd(SynNotify::TimedEnds, Result::Fail, {});
+      announcement.endList(Result::Fail);
       return Result::Fail;
     }
     traceDebug("QzFMAlmSynOperatorWrapper::TimeAutoSyn, get all NE number: %d", fdns.size());
@@ -59,7 +60,7 @@ class TimedRun {
     const int32_t listResult = m_synchroniser.SynNEList(
         fdns, m_tally.failures, QzFMAlmSynOperatorWrapper::kNoTask, nullptr, SynMode::Timed);
     traceInfo("QzFMAlmSynOperatorWrapper::TimeAutoSyn, SynNEList return value: %d", listResult);
-    SynRun::announceListEnd(SynNotify::TimedEnds, listResult, m_tally.failures);
+    announcement.endList(listResult);
     if (m_tally.wasCutShort(listResult)) return listResult;
     CNEAutoSynAttrMgr::instance()->setNEAutoSynTime(entry.NeOid, m_now);
     traceInfo("TimeAutoSyn, setNEAutoSynTime is: %d", m_now);
@@ -68,7 +69,8 @@ class TimedRun {
 
   int32_t singleNEs(const NEAutoSynAttrList& entries) {
     if (std::ranges::none_of(entries, hasCycle)) return Result::NothingToSynchronise;
-    SynRun::announceBegin(SynNotify::TimedBegins);
+    SynRun::Announcement announcement(SynNotify::TimedBegins, SynNotify::TimedEnds,
+                                      m_tally.failures);
     const ITOpInfo caller = SynRun::serviceAsCaller(kOperation);
     CFMDelayCounter pacing = SynRun::pacing();
     for (const CNEAutoSynAttr_t& entry : entries) {
@@ -78,7 +80,7 @@ class TimedRun {
       }
       if (hasCycle(entry) && SynRun::isServiceStopping(kOperation)) break;
     }
-    SynRun::announceEnd(SynNotify::TimedEnds, m_tally);
+    announcement.end(m_tally);
     return m_tally.result();
   }
 
