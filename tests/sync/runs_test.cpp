@@ -1,5 +1,7 @@
 #include <future>
 
+#include "fm/ne_synchronisation_task.h"
+#include "platform/alarm/fdn.h"
 #include "platform/host/work_queue.h"
 #include "tests/sync/network.h"
 
@@ -89,6 +91,20 @@ TEST_P(Runs, AClientsCheckRunsInItsNameAndGivesTheBatchResult) {
   EXPECT_EQ(check({".1", ".4"}), Result::Partial);
   EXPECT_EQ(check({".4"}), Result::Fail);
   EXPECT_THAT(devices->asked(), ElementsAre(".1"));
+}
+
+TEST_P(Runs, TheManagementSystemKeepsItsOwnAlarmsWhenOidsAreNotFdns) {
+  host.inventory.oidPrefix = "oid";
+  const std::string own = "oid" + CFDNSplitter::instance()->getRootFdn();
+  raiseAlarms({alarmOn(CFDNSplitter::instance()->getRootFdn())});
+  storeAttributes("('" + own + "', 0, 1, 1, 0)");
+  FailedNEs failures;
+  EXPECT_OK(synchroniser().CheckNeAlm(kAlice, {own, "oid.1"}, failures));
+  EXPECT_OK(synchroniser().TimeAutoSyn());
+  EXPECT_OK(synchroniser().SystemStartSyn());
+  EXPECT_EQ(QzFMAutoNESyncTaskImpl::instance()->startTask(kDailyRun, {}), kNothing);
+  EXPECT_THAT(devices->asked(), ElementsAre(".1"));
+  EXPECT_THAT(activeAlarms(), ElementsAre(own + "|1"));
 }
 
 TEST_P(Runs, AtMostFiveFailedNEsAreNamed) {

@@ -133,7 +133,9 @@ int32_t QzFMAlmSynOperatorWrapper::OnlyOneNeSyn(const ITOpInfo& caller, const st
   const int32_t mapped = ProductCustomizeModuleManager::instance()->oid2Fdn(oid, ne.FDN);
   if (mapped != Result::Ok) return mapped;
   if (dropIfGone(ne.FDN) || SynRun::isServiceStopping(kOperation)) return Result::Fail;
-  if (oid == CFDNSplitter::instance()->getRootFdn()) return Result::Ok;
+  // The management system raises its own alarms; no device reports them. Its OID need not be its
+  // FDN.
+  if (ne.FDN == CFDNSplitter::instance()->getRootFdn()) return Result::Ok;
 
   DeviceQuery device(caller, ne, mode);
   const int32_t answer = device.ask();
