@@ -84,6 +84,14 @@ TEST_P(SynAttributes, ADeletedObjectTakesTheEntriesBelowItAlong) {
   EXPECT_THAT(host.traces.take(), Contains(HasSubstr("do_delNEAutoSynAttr failed")));
 }
 
+TEST_P(SynAttributes, ADeletedNETakesItsEntryAlongWhenOidsAreNotFdns) {
+  host.inventory.oidPrefix = "oid";
+  storeAttributes("('oid.1', 0, 1, 0, 0), ('oid.12', 0, 1, 0, 0), ('.1.7', 0, 1, 0, 0)");
+  for (const char* fdn : {".1.5", ".3", ".1"}) EXPECT_OK(manager().delMO(fdn));
+  EXPECT_THAT(rows(), ElementsAre("oid.12|0|1|0|0"));
+  EXPECT_THAT(all(), ElementsAre(CNEAutoSynAttr_t{.NeOid = "oid.12", .SynCycle = 1}));
+}
+
 TEST_P(SynAttributes, AFailedNetworkRowIsReportedAndDoesNotStopTheLoad) {
   storeAttributes("('.1', 0, 1, 0, 0)");
   for (const char* statement : {"delete", "insert"}) {

@@ -24,7 +24,10 @@ class CNEAutoSynAttrMgrImpl {
   int32_t delMO(const std::string& fdn);
 
  private:
-  [[nodiscard]] static int32_t do_delNEAutoSynAttr(const std::string& fdn);
+  // Deletes the rows of the object and of those below it, and those of `others`, which lie there by
+  // the FDN of their OID.
+  [[nodiscard]] static int32_t do_delNEAutoSynAttr(const std::string& fdn,
+                                                   const StringList& others);
 
   // `result`, or Fail with a trace when the entries may be incomplete.
   int32_t ifLoaded(int32_t result) const;

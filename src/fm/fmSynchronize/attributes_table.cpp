@@ -62,15 +62,23 @@ int32_t CNEAutoSynAttrMgrImpl::init() {
   });
 }
 
-int32_t CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr(const std::string& fdn) {
+int32_t CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr(const std::string& fdn,
+                                                   const StringList& others) {
   const SqlText statement = " delete from " + table() + " where " +
                             CFMDBTools::getFDNFiltSql(fdn, FdnMatch::Inside, "NeOid");
   traceDebug("CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr, SQL:%s", statement.text());
-  const int32_t result = withConnection(
-      "CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr", Result::Fail,
-      [&](SAConnection& db) { return executeSql(db, statement) > 0 ? Result::Ok : Result::Fail; });
-  if (result == Result::Fail) traceError("CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr fail!");
-  return result;
+  int64_t rows = 0;
+  const int32_t result = withTransaction(
+      "CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr", Result::Fail, [&](SAConnection& db) {
+        rows = executeSql(db, statement);
+        for (const std::string& oid : others) {
+          rows += executeSql(db, " delete from " + table() + " where NeOid = :v1", oid);
+        }
+        return Result::Ok;
+      });
+  if (result == Result::Ok && rows > 0) return Result::Ok;
+  traceError("CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr fail!");
+  return result == Result::Ok ? Result::Fail : result;
 }
 
 }  // namespace Zovoru
