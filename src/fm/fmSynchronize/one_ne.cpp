@@ -1,6 +1,5 @@
 // The instance, and the way of one NE's alarms from the device into the store.
 #include "fm/ne_synchronisation.h"
-#include "fm/shield_rule_manager.h"
 #include "platform/alarm/fdn.h"
 #include "platform/base/trace.h"
 #include "platform/host/extensions.h"
@@ -140,6 +139,7 @@ int32_t QzFMAlmSynOperatorWrapper::OnlyOneNeSyn(const ITOpInfo& caller, const st
   DeviceQuery device(caller, ne, mode);
   const int32_t answer = device.ask();
   if (answer != DeviceAnswer::Done) return transNeErrCode(answer);
+  if (const int32_t known = SynRun::knowShieldRules(); known != Result::Ok) return known;
   ReportedAlarms alarms = device.reported();
   filterByShieldRule(alarms);
   return SynAlmLog(oid, alarms);
@@ -149,7 +149,6 @@ int32_t QzFMAlmSynOperatorWrapper::OnlyOneNeSyn(const ITOpInfo& caller, const st
 }
 
 void QzFMAlmSynOperatorWrapper::filterByShieldRule(ReportedAlarms& alarms) const {
-  QzFMAlarmShieldManager::instance();  // Its creation gives the check the stored rules.
   const size_t before = alarms.size();
   std::erase_if(alarms, [](const auto& entry) { return isShielded(entry.second); });
   traceInfo("OPFilter before:%d,after:%d", before, alarms.size());

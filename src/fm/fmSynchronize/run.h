@@ -20,6 +20,10 @@ CFMDelayCounter pacing();
 // Every NE but the management system.
 [[nodiscard]] int32_t listNetwork(StringList& fdns);
 
+// Has the shield check load the stored rules unless it holds them already. A synchronisation that
+// does not know them must not store what they would hide.
+[[nodiscard]] int32_t knowShieldRules();
+
 // Takes an OID or an FDN. A failure is only traced: the task's next run tries again.
 void deleteAlarmsOf(const std::string& goneNE);
 
