@@ -107,24 +107,31 @@ TEST_P(SynAttributes, AFailedNetworkRowIsReportedAndDoesNotStopTheLoad) {
   EXPECT_THAT(all(), ElementsAre(CNEAutoSynAttr_t{.NeOid = ".1", .SynCycle = 1}));
 }
 
-TEST_P(SynAttributes, AFailedLoadDoesNotPassForNothingToSynchronise) {
+TEST_P(SynAttributes, AFailedLoadDoesNotPassForNothingToSynchroniseAndIsTriedAgain) {
   storeAttributes("('.1', 0, 1, 1, 1)");
+  {
+    const DatabaseOutage outage;
+    NEAutoSynAttrList entries;
+    EXPECT_EQ(manager().getNEAutoSynAttrs(kAlice, entries), Result::Fail);
+    EXPECT_EQ(manager().getNEAutoSynAttrs(kAlice, {".1"}, entries), Result::Fail);
+    EXPECT_EQ(manager().needInteruptSyn(".1"), Result::Fail);
+    EXPECT_EQ(synchroniser().SystemStartSyn(), Result::Fail);
+    EXPECT_EQ(synchroniser().TimeAutoSyn(), Result::Fail);
+    EXPECT_THAT(host.audit.records.take(),
+                ElementsAre(testing::Field(&AuditRecord::Result, Result::Fail)));
+  }
+  EXPECT_OK(synchroniser().TimeAutoSyn());
+  EXPECT_THAT(devices->asked(), ElementsAre(".1"));
+  EXPECT_EQ(lastSynTime(".1"), TestClock::kStart);
+
+  startWith(true, false, 2);
   {
     const FailingStatement failure("select NeOid");
     manager();
   }
-  NEAutoSynAttrList entries;
-  EXPECT_EQ(manager().getNEAutoSynAttrs(kAlice, entries), Result::Fail);
-  EXPECT_EQ(manager().getNEAutoSynAttrs(kAlice, {".1"}, entries), Result::Fail);
-  EXPECT_EQ(manager().needInteruptSyn(".1"), Result::Fail);
-  EXPECT_EQ(synchroniser().SystemStartSyn(), Result::Fail);
-  EXPECT_EQ(synchroniser().TimeAutoSyn(), Result::Fail);
-  EXPECT_THAT(host.audit.records.take(),
-              ElementsAre(testing::Field(&AuditRecord::Result, Result::Fail)));
-
-  CNEAutoSynAttrMgr::destroy();
-  EXPECT_OK(synchroniser().TimeAutoSyn());
-  EXPECT_THAT(devices->asked(), ElementsAre(".1"));
+  EXPECT_OK(manager().needInteruptSyn(".1"));
+  EXPECT_THAT(forRuns(), ElementsAre(CNEAutoSynAttr_t{true, "", 2, true, false},
+                                     CNEAutoSynAttr_t{false, ".1", 1, true, true}));
 }
 
 }  // namespace
