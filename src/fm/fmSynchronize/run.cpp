@@ -65,18 +65,19 @@ bool Tally::wasCutShort(int32_t listResult) const {
   return static_cast<size_t>(countFailedIds(failures)) < attempted;
 }
 
-Announcement::Announcement(int32_t begins, int32_t ends, const FailedNEs& failures)
-    : m_ends(ends), m_failures(failures) {
+Announcement::Announcement(int32_t begins, int32_t ends, const FailedNEs& failures,
+                           int32_t abandoned)
+    : m_ends(ends), m_failures(failures), m_abandoned(abandoned) {
   notify(begins, kNoResultYet);
 }
 
 Announcement::~Announcement() {
   if (m_closed) return;
   try {
-    close(Result::UnexpectedException, /*named=*/true);
+    close(m_abandoned, /*named=*/true);
   } catch (...) {
     // Naming the failures is what may fail here; the end itself must still go out.
-    notify(m_ends, Result::UnexpectedException);
+    notify(m_ends, m_abandoned);
   }
 }
 

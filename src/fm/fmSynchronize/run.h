@@ -6,6 +6,7 @@
 
 #include "fm/ne_synchronisation.h"
 #include "platform/base/delay_counter.h"
+#include "platform/base/result.h"
 
 namespace Zovoru::SynRun {
 
@@ -40,11 +41,13 @@ struct Tally {
 };
 
 // The notices that open and close a run for clients. Made, it sends the one that opens; a run that
-// leaves without closing it, by an exception, is closed as UnexpectedException, so that no client
-// waits for an end that never comes. The failures are the run's own, named as they then stand.
+// leaves without closing it, by an exception, is closed with `abandoned`, the code that the run
+// then answers, so that no client waits for an end that never comes. The failures are the run's
+// own, named as they then stand.
 class Announcement {
  public:
-  Announcement(int32_t begins, int32_t ends, const FailedNEs& failures);
+  Announcement(int32_t begins, int32_t ends, const FailedNEs& failures,
+               int32_t abandoned = Result::UnexpectedException);
   ~Announcement();
   Announcement(const Announcement&) = delete;
   Announcement& operator=(const Announcement&) = delete;
@@ -59,6 +62,7 @@ class Announcement {
 
   const int32_t m_ends;
   const FailedNEs& m_failures;
+  const int32_t m_abandoned;
   bool m_closed = false;
 };
 

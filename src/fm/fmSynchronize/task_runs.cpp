@@ -20,7 +20,9 @@ int32_t dailyRun() {
 
 int32_t runOver(const StringList& fdns, int32_t taskId, ProductTaskInfo& progress) {
   SynRun::Tally tally{.attempted = fdns.size()};
-  SynRun::Announcement announcement(SynNotify::TimedBegins, SynNotify::TimedEnds, tally.failures);
+  // The run answers Fail for whatever it throws.
+  SynRun::Announcement announcement(SynNotify::TimedBegins, SynNotify::TimedEnds, tally.failures,
+                                    Result::Fail);
   const int32_t listResult = QzFMAlmSynOperatorWrapper::Instance()->SynNEList(
       fdns, tally.failures, taskId, &progress, SynMode::Timed);
   const int32_t result =
