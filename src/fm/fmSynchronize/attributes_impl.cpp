@@ -3,6 +3,7 @@
 #include "platform/alarm/validity.h"
 #include "platform/base/result.h"
 #include "platform/base/trace.h"
+#include "platform/host/inventory.h"
 
 namespace Zovoru {
 namespace {
@@ -26,6 +27,14 @@ NetworkFlags readFlags(const NameValueList& values) {
     }
   }
   return flags;
+}
+
+// An entry is kept by the NE's OID, which need not be its FDN.
+bool liesByItsFdnAtOrBelow(const std::string& object, const std::string& oid) {
+  if (oid == kWholeNetwork) return false;
+  std::string fdn;
+  return ProductCustomizeModuleManager::instance()->oid2Fdn(oid, fdn) == Result::Ok &&
+         CAlmValidCheck::isFdnParent(object, fdn, /*includeSelf=*/true);
 }
 
 }  // namespace
@@ -98,11 +107,15 @@ int32_t CNEAutoSynAttrMgrImpl::setNESynAttr(const NameValueList& values) {
 int32_t CNEAutoSynAttrMgrImpl::delMO(const std::string& fdn) {
   traceInfo("CNEAutoSynAttrMgrImpl::delMO, fdn is: %s", fdn);
   Write_Lock_Guard guard(m_lock);
+  StringList byTheirFdn;
   const size_t removed = std::erase_if(m_entries, [&](const auto& entry) {
     traceInfo("CNEAutoSynAttrMgrImpl::delMO mo:%s in rules ", entry.first);
-    return CAlmValidCheck::isFdnParent(fdn, entry.first, /*includeSelf=*/true);
+    if (CAlmValidCheck::isFdnParent(fdn, entry.first, /*includeSelf=*/true)) return true;
+    if (!liesByItsFdnAtOrBelow(fdn, entry.first)) return false;
+    byTheirFdn.push_back(entry.first);
+    return true;
   });
-  if (removed > 0 && do_delNEAutoSynAttr(fdn) != Result::Ok) {
+  if (removed > 0 && do_delNEAutoSynAttr(fdn, byTheirFdn) != Result::Ok) {
     traceError("CNEAutoSynAttrMgrImpl::delMO, do_delNEAutoSynAttr failed");
   }
   return Result::Ok;
