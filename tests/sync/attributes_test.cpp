@@ -78,10 +78,17 @@ TEST_P(SynAttributes, ADeletedObjectTakesTheEntriesBelowItAlong) {
   EXPECT_THAT(rows(), ElementsAre("|1|0|1|0", ".12|0|1|0|0"));
   EXPECT_THAT(all(), SizeIs(2));
 
-  const FailingStatement failure("delete");
+  {
+    // What is held follows what is stored, so that a restart brings nothing back.
+    const FailingStatement failure("delete");
+    EXPECT_EQ(manager().delMO(".12"), Result::Fail);
+    EXPECT_THAT(all(), SizeIs(2));
+    EXPECT_THAT(rows(), SizeIs(2));
+    EXPECT_THAT(host.traces.take(), Contains(HasSubstr("do_delNEAutoSynAttr failed")));
+  }
   EXPECT_OK(manager().delMO(".12"));
   EXPECT_THAT(all(), SizeIs(1));
-  EXPECT_THAT(host.traces.take(), Contains(HasSubstr("do_delNEAutoSynAttr failed")));
+  EXPECT_THAT(rows(), SizeIs(1));
 }
 
 TEST_P(SynAttributes, ADeletedNETakesItsEntryAlongWhenOidsAreNotFdns) {

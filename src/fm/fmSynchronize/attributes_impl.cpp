@@ -107,17 +107,24 @@ int32_t CNEAutoSynAttrMgrImpl::setNESynAttr(const NameValueList& values) {
 int32_t CNEAutoSynAttrMgrImpl::delMO(const std::string& fdn) {
   traceInfo("CNEAutoSynAttrMgrImpl::delMO, fdn is: %s", fdn);
   Write_Lock_Guard guard(m_lock);
+  StringList leaving;
   StringList byTheirFdn;
-  const size_t removed = std::erase_if(m_entries, [&](const auto& entry) {
-    traceInfo("CNEAutoSynAttrMgrImpl::delMO mo:%s in rules ", entry.first);
-    if (CAlmValidCheck::isFdnParent(fdn, entry.first, /*includeSelf=*/true)) return true;
-    if (!liesByItsFdnAtOrBelow(fdn, entry.first)) return false;
-    byTheirFdn.push_back(entry.first);
-    return true;
-  });
-  if (removed > 0 && do_delNEAutoSynAttr(fdn, byTheirFdn) != Result::Ok) {
-    traceError("CNEAutoSynAttrMgrImpl::delMO, do_delNEAutoSynAttr failed");
+  for (const auto& [oid, entry] : m_entries) {
+    traceInfo("CNEAutoSynAttrMgrImpl::delMO mo:%s in rules ", oid);
+    if (CAlmValidCheck::isFdnParent(fdn, oid, /*includeSelf=*/true)) {
+      leaving.push_back(oid);
+    } else if (liesByItsFdnAtOrBelow(fdn, oid)) {
+      leaving.push_back(oid);
+      byTheirFdn.push_back(oid);
+    }
   }
+  if (leaving.empty()) return Result::Ok;
+  // The entries follow their rows, so that a restart brings none of them back.
+  if (const int32_t result = do_delNEAutoSynAttr(fdn, byTheirFdn); result != Result::Ok) {
+    traceError("CNEAutoSynAttrMgrImpl::delMO, do_delNEAutoSynAttr failed");
+    return result;
+  }
+  for (const std::string& oid : leaving) m_entries.erase(oid);
   return Result::Ok;
 }
 

@@ -88,9 +88,10 @@ int32_t CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr(const std::string& fdn,
         }
         return Result::Ok;
       });
-  if (result == Result::Ok && rows > 0) return Result::Ok;
-  traceError("CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr fail!");
-  return result == Result::Ok ? Result::Fail : result;
+  // Rows that are gone already are as good as deleted.
+  if (result != Result::Ok || rows == 0)
+    traceError("CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr fail!");
+  return result;
 }
 
 }  // namespace Zovoru

@@ -77,7 +77,11 @@ Announcement::~Announcement() {
     close(m_abandoned, /*named=*/true);
   } catch (...) {
     // Naming the failures is what may fail here; the end itself must still go out.
-    notify(m_ends, m_abandoned);
+    try {
+      notify(m_ends, m_abandoned);
+    } catch (...) {
+      traceError("The end of a synchronisation run could not be announced");
+    }
   }
 }
 
