@@ -46,7 +46,8 @@ class ZOVORU_FM_API CAlarmRedefineMgr {
                                               FailedRedefineAttrs& failedRules);
 
   // These two give Fail, and change nothing, when a rule is or would become whole-network and the
-  // client is no super user. `oldRules` are the rules as they stood.
+  // client is no super user. A modify that names one rule twice is refused whole as a conflict.
+  // `oldRules` are the rules as they stood.
   [[nodiscard]] int32_t modifyAlarmRedefineAttrs(
       const ClientOPInfo_t& client, const RedefineAttrList& rules, const StringList& funcIds,
       uint32_t ruleCount, FailedKinds& failedKinds, std::list<int32_t>& conflictingIds,
@@ -104,7 +105,8 @@ class ZOVORU_FM_API CAlarmRedefineMgr {
                                      const Failures& failures);
   void dropConflicting(int32_t operation, OwnedRedefineAttrList& rules,
                        std::list<int32_t>& conflictingIds, const Failures& failures);
-  void rewrite(OwnedRedefineAttrList& rules, RedefineAttrsById stored, const Failures& failures);
+  void rewrite(OwnedRedefineAttrList& rules, const RedefineAttrsById& stored,
+               const Failures& failures);
   int32_t rebuildNames(int32_t operation, RedefineAttrList rules, const FailedKinds& failedKinds,
                        const RedefineAttrList& oldRules);
   void notifyRedefineChange(const std::list<RedefineInfo_t>& notices) const;

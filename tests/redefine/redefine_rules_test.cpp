@@ -174,6 +174,20 @@ TEST_P(RedefineRules, AModifyLeavesTheRulesThatFailAsTheyWere) {
   EXPECT_THAT(stored().owners, ElementsAre("a", "b", "c", "d"));
 }
 
+TEST_P(RedefineRules, AModifyThatNamesOneRuleTwiceChangesNothing) {
+  const RedefineAttrList rules = given({ruleFor(1, {".1"}), ruleFor(2)});
+  const RedefineAttrList request{withId(1, ruleFor(3, {}, "A")), withId(2, ruleFor(2, {".5"})),
+                                 withId(1, ruleFor(4, {}, "B"))};
+  const Outcome out = modify(request, rules);
+  EXPECT_EQ(out.result, Result::RuleConflict);
+  EXPECT_EQ(out.failedKinds, (FailedKinds{{Result::RuleConflict, {kind(3), kind(2), kind(4)}}}));
+  EXPECT_EQ(out.failedRules, (FailedRedefineAttrs{{Result::RuleConflict, request}}));
+  EXPECT_THAT(out.done, IsEmpty());
+  EXPECT_EQ(stored().done, rules);
+  EXPECT_THAT(notices(), IsEmpty());
+  EXPECT_THAT(host.events.alarmNames.take(), IsEmpty());
+}
+
 TEST_P(RedefineRules, ADeleteAnnouncesOnlyWhatWent) {
   const Rule rule = given({ruleFor(1, {".1"})}).front();
   const Outcome out = remove({withId(9, ruleFor(9)), rule}, kRoot);

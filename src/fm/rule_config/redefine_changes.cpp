@@ -1,4 +1,5 @@
 // How the redefinition manager changes rules and tells the pre-processor.
+#include <set>
 #include <utility>
 
 #include "fm/redefine_rules.h"
@@ -39,6 +40,19 @@ RedefineAttrList storedFormsOf(const RedefineAttrList& rules, const RedefineAttr
   RedefineAttrList forms;
   for (const CAlarmRedefineAttr& rule : rules) forms.push_back(stored.at(rule.m_RuleID));
   return forms;
+}
+
+// Two forms of one rule would each be stored and announced, and one of them lost.
+bool namesARuleTwice(const RedefineAttrList& rules) {
+  std::set<int32_t> ids;
+  for (const CAlarmRedefineAttr& rule : rules) {
+    if (!ids.insert(rule.m_RuleID).second) {
+      traceError("CAlarmRedefineMgr::modifyAlarmRedefineAttrs, rule %d is named twice",
+                 rule.m_RuleID);
+      return true;
+    }
+  }
+  return false;
 }
 
 // The stored forms of the rules that have left the kind which they renamed.
@@ -100,6 +114,10 @@ int32_t CAlarmRedefineMgr::modifyAlarmRedefineAttrs(
     traceInfo("modifyAlarmRedefineAttrs  checkGroup NO right.");
     return Result::Fail;
   }
+  if (namesARuleTwice(rules)) {
+    failures.recordToFailMap(rules, Result::RuleConflict);
+    return batchResult(failedKinds, ruleCount);
+  }
   OwnedRedefineAttrList work = withOwners(rules, funcIds);
   dropConflicting(kModify, work, conflictingIds, failures);
   dropMissing(work, stored, failures);
@@ -154,13 +172,11 @@ int32_t CAlarmRedefineMgr::delMO(const std::string& fdn) {
   return Result::Ok;
 }
 
-void CAlarmRedefineMgr::rewrite(OwnedRedefineAttrList& rules, RedefineAttrsById stored,
+void CAlarmRedefineMgr::rewrite(OwnedRedefineAttrList& rules, const RedefineAttrsById& stored,
                                 const Failures& failures) {
   const RedefineAttrList attempted = withoutOwners(rules);
   const RedefineAttrList refused = m_table.modifyAlarmRedefineAttr(rules);
   failures.recordToFailMap(refused, Result::UpdateFailed);
-  // A request may name a rule twice, and have only one of its forms refused.
-  for (const auto& [rule, funcId] : rules) stored[rule.m_RuleID] = rule;
 
   sendListToFMPre(Notice::RedefineRulesWithdrawn, attempted);
   sendListToFMPre(Notice::RedefineRulesInForce, attempted);
