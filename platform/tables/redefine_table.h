@@ -56,8 +56,8 @@ class ZOVORU_PLATFORM_API CAlarmRedefineTableOperator {
   [[nodiscard]] FailedRedefineAttrs delAlarmRedefineAttr(RedefineAttrList& rules) const;
 
   // Takes the FDN and those below it out of all rules, and deletes the rules that then apply
-  // nowhere. All or nothing.
-  [[nodiscard]] int32_t delByNE(const std::string& fdn) const;
+  // nowhere, which replace `deleted`, without their NEs. All or nothing.
+  [[nodiscard]] int32_t delByNE(const std::string& fdn, RedefineAttrList& deleted) const;
 };
 
 }  // namespace Zovoru

@@ -3,6 +3,7 @@
 #include "platform/base/trace.h"
 #include "platform/sql/guard.h"
 #include "platform/sql/tools.h"
+#include "platform/tables/internal/redefine_rows.h"
 #include "platform/tables/redefine_table.h"
 #include "platform/tables/rule_relation.h"
 
@@ -70,15 +71,21 @@ RedefineAttrList writeEach(const char* operation, OwnedRedefineAttrList& rules, 
   return refused;
 }
 
-// Returns the relation rows that the deleted rules leave behind.
-FuncRuleRelationList deleteRulesWithoutNEs(SAConnection& db) {
+// Returns the relation rows that the deleted rules leave behind, and appends the rules to
+// `deleted`.
+FuncRuleRelationList deleteRulesWithoutNEs(SAConnection& db, RedefineAttrList& deleted) {
   SACommand remove(db,
                    "delete from tbl_alarm_redefine where IsAllNetwork = 0 and not exists "
                    "(select 1 from tbl_alarm_redefine_ne ne "
-                   "where ne.RuleID = tbl_alarm_redefine.RuleID) returning RuleID");
+                   "where ne.RuleID = tbl_alarm_redefine.RuleID) returning *");
   remove.Execute();
+  RedefineAttrList rules;
   FuncRuleRelationList relations;
-  while (remove.FetchNext()) relations.push_back({remove.Field(1).asLong(), FuncType::Redefine});
+  while (remove.FetchNext()) {
+    rules.push_back(ruleOfRow(remove));
+    relations.push_back({rules.back().m_RuleID, FuncType::Redefine});
+  }
+  deleted.splice(deleted.end(), rules);
   return relations;
 }
 
@@ -103,18 +110,24 @@ FailedRedefineAttrs CAlarmRedefineTableOperator::delAlarmRedefineAttr(
   return failures;
 }
 
-int32_t CAlarmRedefineTableOperator::delByNE(const std::string& fdn) const {
+int32_t CAlarmRedefineTableOperator::delByNE(const std::string& fdn,
+                                             RedefineAttrList& deleted) const {
   constexpr const char* kOperation = "CAlarmRedefineTableOperator::delByNE";
-  return withTransaction(kOperation, Result::DeleteFailed, [&](SAConnection& db) {
+  RedefineAttrList gone;
+  const int32_t result = withTransaction(kOperation, Result::DeleteFailed, [&](SAConnection& db) {
+    gone.clear();
     executeSql(db, "delete from tbl_alarm_redefine_ne where " +
                        CFMDBTools::getFDNFiltSql(fdn, FdnMatch::Inside, "FDN"));
-    const int32_t result =
-        CFuncRuleRelationMgr::instance()->delRecordEx(db, deleteRulesWithoutNEs(db));
-    if (result != Result::Ok) {
-      traceError("CQzRNAttrMgrTrans::delMO, CFuncRuleRelationMgr delRecord siRet = [%d]", result);
+    const int32_t relations =
+        CFuncRuleRelationMgr::instance()->delRecordEx(db, deleteRulesWithoutNEs(db, gone));
+    if (relations != Result::Ok) {
+      traceError("CQzRNAttrMgrTrans::delMO, CFuncRuleRelationMgr delRecord siRet = [%d]",
+                 relations);
     }
-    return result;
+    return relations;
   });
+  if (result == Result::Ok) deleted = std::move(gone);
+  return result;
 }
 
 }  // namespace Zovoru

@@ -227,6 +227,7 @@ TEST_P(RedefineRules, LoseADeletedObjectAllOrNothing) {
     EXPECT_EQ(result, Result::Fail);
     ASSERT_EQ(stored().done, rules) << "statement " << nth;
   }
+  EXPECT_OK(manager().delMO(".")) << "the marker of all NEs";
   EXPECT_THAT(stored().done, ElementsAre(withId(2, ruleFor(2, {".12"})), rules.back()));
   EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), UnorderedElementsAre("2", "3"));
   EXPECT_OK(manager().delMO(".7"));

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "fm/redefine_rules.h"
+#include "platform/alarm/fdn.h"
 #include "platform/base/trace.h"
 #include "platform/host/events.h"
 #include "src/fm/rule_config/redefine_failures.h"
@@ -55,17 +56,6 @@ bool namesARuleTwice(const RedefineAttrList& rules) {
   return false;
 }
 
-// The stored forms of the rules that have left the kind which they renamed.
-RedefineAttrList abandonedRenamings(const OwnedRedefineAttrList& rewritten,
-                                    const RedefineAttrsById& stored) {
-  RedefineAttrList abandoned;
-  for (const auto& [rule, funcId] : rewritten) {
-    const CAlarmRedefineAttr& old = stored.at(rule.m_RuleID);
-    if (old.renames() && old.m_AlarmInfo != rule.m_AlarmInfo) abandoned.push_back(old);
-  }
-  return abandoned;
-}
-
 }  // namespace
 
 int32_t CAlarmRedefineMgr::addAlarmRedefineAttrs(
@@ -93,15 +83,14 @@ int32_t CAlarmRedefineMgr::addAlarmRedefineAttrs(
   sendListToFMPre(Notice::RedefineRulesInForce, attempted);
   sendListToFMPre(Notice::RedefineRulesWithdrawn, refused);
 
-  const int32_t result = batchResult(failedKinds, rules.size());
-  if (result != Result::Fail) rebuildNames(kAdd, attempted, failedKinds, {});
-  return result;
+  rebuildNames(kAdd, withoutOwners(work), {});
+  return batchResult(failedKinds, rules.size());
 }
 
 int32_t CAlarmRedefineMgr::modifyAlarmRedefineAttrs(
     const ClientOPInfo_t& client, const RedefineAttrList& rules, const StringList& funcIds,
     uint32_t ruleCount, FailedKinds& failedKinds, std::list<int32_t>& conflictingIds,
-    const RedefineAttrList& oldRules, RedefineAttrList& rewritten, StringList& rewrittenFuncIds,
+    const RedefineAttrList& /*oldRules*/, RedefineAttrList& rewritten, StringList& rewrittenFuncIds,
     FailedRedefineAttrs& failedRules) {
   const FunctionTrace scope("CAlarmRedefineMgr::modifyAlarmRedefineAttrs");
   if (rules.empty()) return Result::Ok;
@@ -126,20 +115,17 @@ int32_t CAlarmRedefineMgr::modifyAlarmRedefineAttrs(
   rewrite(work, stored, failures);
   appendApart(work, rewritten, rewrittenFuncIds);
 
-  const int32_t result = batchResult(failedKinds, ruleCount);
-  if (result == Result::Fail) return result;
-  if (const RedefineAttrList abandoned = abandonedRenamings(work, stored); !abandoned.empty()) {
-    rebuildNames(kDelete, abandoned, {}, {});
-  }
-  rebuildNames(kModify, withoutOwners(work), failedKinds, oldRules);
-  return result;
+  // The stored forms, not the client's, say what each rule renamed.
+  const RedefineAttrList done = withoutOwners(work);
+  rebuildNames(kModify, done, storedFormsOf(done, stored));
+  return batchResult(failedKinds, ruleCount);
 }
 
 int32_t CAlarmRedefineMgr::delAlarmRedefineAttrs(const ClientOPInfo_t& client,
                                                  const RedefineAttrList& rules,
                                                  const StringList& /*funcIds*/,
                                                  FailedKinds& failedKinds, uint32_t ruleCount,
-                                                 const RedefineAttrList& oldRules,
+                                                 const RedefineAttrList& /*oldRules*/,
                                                  FailedRedefineAttrs& failedRules) {
   const FunctionTrace scope("CAlarmRedefineMgr::delAlarmRedefineAttrs");
   if (rules.empty()) return Result::Ok;
@@ -159,16 +145,21 @@ int32_t CAlarmRedefineMgr::delAlarmRedefineAttrs(const ClientOPInfo_t& client,
   const RedefineAttrList deleted = storedFormsOf(work, stored);
   sendListToFMPre(Notice::RedefineRulesWithdrawn, deleted);
 
-  const int32_t result = batchResult(failedKinds, ruleCount);
-  if (result != Result::Fail) rebuildNames(kDelete, deleted, failedKinds, oldRules);
-  return result;
+  rebuildNames(kDelete, deleted, {});
+  return batchResult(failedKinds, ruleCount);
 }
 
 int32_t CAlarmRedefineMgr::delMO(const std::string& fdn) {
   const FunctionTrace scope("CAlarmRedefineMgr::delMO");
+  if (fdn == kAllObjectsFdn) {
+    traceInfo("CAlarmRedefineMgr::delMO, \"%s\" marks all NEs and names no object", fdn);
+    return Result::Ok;
+  }
   Write_Lock_Guard guard(m_lock);
-  if (m_table.delByNE(fdn) != Result::Ok) return Result::Fail;
+  RedefineAttrList deleted;
+  if (m_table.delByNE(fdn, deleted) != Result::Ok) return Result::Fail;
   sendStringToFMPre(Notice::RedefineNERemoved, fdn);
+  rebuildNames(kDelete, deleted, {});
   return Result::Ok;
 }
 

@@ -1,5 +1,7 @@
 // How the alarm names and the device extension follow a change of redefinition rules.
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "fm/redefine_rules.h"
 #include "platform/base/trace.h"
@@ -18,121 +20,173 @@ struct NameChanges {
     codes.insert(codes.end(), base.size(), code);
   }
 
-  void rename(const AlmExpList& base, const CAlarmRedefineAttr& rule) {
-    entries.insert(entries.end(), base.size(), {rule.m_AlarmInfo, rule.m_NewName});
+  void rename(const AlmExpList& base, AlarmInfo_t kind, const std::string& name) {
+    entries.insert(entries.end(), base.size(), {kind, name});
     codes.insert(codes.end(), base.size(), NameChange::Redefined);
   }
 
-  void tellDevice(const CAlarmRedefineAttr& rule, const std::string& name) {
-    notices.push_back({rule.m_AlarmInfo, name});
-  }
+  void tellDevice(AlarmInfo_t kind, const std::string& name) { notices.push_back({kind, name}); }
 };
 
-void filterRedefineAttr(RedefineAttrList& rules, const FailedKinds& failedKinds) {
-  std::set<AlarmInfo_t> failed;
-  for (const auto& [code, kinds] : failedKinds) failed.insert(kinds.begin(), kinds.end());
-  rules.remove_if([&](const auto& rule) { return failed.contains(rule.m_AlarmInfo); });
-}
+// The name of the first stored rule that renames each kind.
+using Renamings = std::map<AlarmInfo_t, std::string>;
 
-AlmExpList getOrigAlarmExp(const RedefineAttrList& rules) {
-  if (rules.empty()) {
+AlmExpList getOrigAlarmExp(const std::list<AlarmInfo_t>& kinds) {
+  if (kinds.empty()) {
     traceInfo("buildExpList, no alarmName need update!");
     return {};
   }
-  std::list<AlarmInfo_t> kinds;
-  for (const CAlarmRedefineAttr& rule : rules) kinds.push_back(rule.m_AlarmInfo);
   AlmExpList entries;
   if (CFMDBUtil::getAlarmExp(kinds, entries) != Result::Ok) return {};
   traceInfo("after get alarmExp, size:%d,%d", kinds.size(), entries.size());
   return entries;
 }
 
-AlmExpList getOrigAlmName(const AlmExpList& entries, const CAlarmRedefineAttr& rule) {
+AlmExpList getOrigAlmName(const AlmExpList& entries, AlarmInfo_t kind) {
   AlmExpList found;
   std::ranges::copy_if(entries, std::back_inserter(found),
-                       [&](const AlmExp_t& entry) { return entry.AlarmInfo == rule.m_AlarmInfo; });
+                       [&](const AlmExp_t& entry) { return entry.AlarmInfo == kind; });
   traceInfo("CAlmAttrOP::getOrigAlmName, almExpFinded size:%d", found.size());
   return found;
 }
 
-void followAdd(const CAlarmRedefineAttr& rule, const AlmExpList& base, NameChanges& changes) {
-  if (rule.renames()) {
-    changes.rename(base, rule);
-    changes.tellDevice(rule, rule.m_NewName);
-  } else if (rule.m_Active) {
-    traceInfo("CAlmAttrOP::buildExpListEx  m_NewName is empty");
-  }
-}
-
-void followDelete(const CAlarmRedefineAttr& rule, const AlmExpList& base, NameChanges& changes) {
-  changes.keepBaseNames(base, NameChange::BackToBase);
-  if (rule.renames()) changes.tellDevice(rule, base.front().Name);
-}
-
-void tellDeviceOfModify(const CAlarmRedefineAttr& rule, const RedefineAttrList& oldRules,
-                        const AlmExpList& base, NameChanges& changes) {
-  const auto old = std::ranges::find(oldRules, rule.m_AlarmInfo, &CAlarmRedefineAttr::m_AlarmInfo);
-  if (old == oldRules.end()) return;
-  if (rule.renames() && (!old->m_Active || old->m_NewName != rule.m_NewName)) {
-    changes.tellDevice(rule, rule.m_NewName);
-  } else if (old->renames() && !rule.renames()) {
-    changes.tellDevice(rule, base.front().Name);
-  }
-}
-
-bool hasItsNameInForce(const CAlarmRedefineAttr& rule) {
+bool isInForce(AlarmInfo_t kind, const std::string& name) {
   std::string inForce;
-  return CAlarmExpOperator::instance()->getAlarmName(rule.m_AlarmInfo, inForce) == Result::Ok &&
-         inForce == rule.m_NewName;
+  return CAlarmExpOperator::instance()->getAlarmName(kind, inForce) == Result::Ok &&
+         inForce == name;
 }
 
-void followModify(const CAlarmRedefineAttr& rule, const AlmExpList& base, NameChanges& changes) {
-  if (!rule.renames()) {
-    changes.keepBaseNames(base, NameChange::BackToBase);
-    traceInfo("CAlmAttrOP::buildExpListEx  pit->m_Active:%d,pit->m_NewName is NULL", rule.m_Active);
-    return;
-  }
-  if (hasItsNameInForce(rule)) return;
-  if (rule.m_IsAllNetwork) {
-    changes.rename(base, rule);
-  } else {
-    changes.keepBaseNames(base, NameChange::Redefined);
-  }
-}
+// Works out the names that follow each rule of a change, from the kinds' base names and what the
+// stored rules still say.
+class NameRebuild {
+ public:
+  NameRebuild(const AlmExpList& allBaseNames, Renamings stillRenaming)
+      : m_allBaseNames(allBaseNames), m_stillRenaming(std::move(stillRenaming)) {}
 
-NameChanges buildExpListEx(int32_t operation, const RedefineAttrList& rules,
-                           const RedefineAttrList& oldRules) {
-  const AlmExpList allBaseNames = getOrigAlarmExp(rules);
   NameChanges changes;
-  for (const CAlarmRedefineAttr& rule : rules) {
-    const AlmExpList base = getOrigAlmName(allBaseNames, rule);
+
+  void followAdd(const CAlarmRedefineAttr& rule) {
+    const AlmExpList base = baseNamesOf(rule.m_AlarmInfo);
+    if (base.empty()) return;
+    if (rule.renames()) {
+      changes.rename(base, rule.m_AlarmInfo, rule.m_NewName);
+      changes.tellDevice(rule.m_AlarmInfo, rule.m_NewName);
+    } else if (rule.m_Active) {
+      traceInfo("CAlmAttrOP::buildExpListEx  m_NewName is empty");
+    }
+  }
+
+  void followDelete(const CAlarmRedefineAttr& rule) { fallBack(rule.m_AlarmInfo, &rule); }
+
+  // `old` is the rule as it stood. When it has left its kind, that kind loses it as by a delete.
+  void followModify(const CAlarmRedefineAttr& rule, const CAlarmRedefineAttr* old) {
+    if (old && old->m_AlarmInfo != rule.m_AlarmInfo) {
+      followDelete(*old);
+      old = nullptr;
+    }
+    const AlmExpList base = baseNamesOf(rule.m_AlarmInfo);
+    if (base.empty()) return;
+    if (!rule.renames()) {
+      traceInfo("CAlmAttrOP::buildExpListEx  pit->m_Active:%d,pit->m_NewName is NULL",
+                rule.m_Active);
+      fallBack(rule.m_AlarmInfo, old);
+      return;
+    }
+    if (!old || !old->renames() || old->m_NewName != rule.m_NewName) {
+      changes.tellDevice(rule.m_AlarmInfo, rule.m_NewName);
+    }
+    if (isInForce(rule.m_AlarmInfo, rule.m_NewName)) return;
+    if (rule.m_IsAllNetwork) {
+      changes.rename(base, rule.m_AlarmInfo, rule.m_NewName);
+    } else {
+      changes.keepBaseNames(base, NameChange::Redefined);
+    }
+  }
+
+ private:
+  AlmExpList baseNamesOf(AlarmInfo_t kind) const {
+    AlmExpList base = getOrigAlmName(m_allBaseNames, kind);
     if (base.empty()) {
       traceInfo(
           "CAlmAttrOP::buildExpListEx getOrigAlmName failed.origExpList size: %d, groupId %d "
           ",alarmId %d",
-          allBaseNames.size(), rule.m_AlarmInfo.NEType, rule.m_AlarmInfo.AlarmID);
-    } else if (operation == CAlarmRedefineMgr::kAdd) {
-      followAdd(rule, base, changes);
+          m_allBaseNames.size(), kind.NEType, kind.AlarmID);
+    }
+    return base;
+  }
+
+  // A kind that a rule no longer renames keeps the name of another stored rule that renames it,
+  // or else goes back to its base name.
+  void fallBack(AlarmInfo_t kind, const CAlarmRedefineAttr* gone) {
+    const AlmExpList base = baseNamesOf(kind);
+    if (base.empty()) return;
+    if (const auto other = m_stillRenaming.find(kind); other != m_stillRenaming.end()) {
+      if (isInForce(kind, other->second)) return;
+      changes.rename(base, kind, other->second);
+      changes.tellDevice(kind, other->second);
+      return;
+    }
+    changes.keepBaseNames(base, NameChange::BackToBase);
+    if (gone && gone->renames()) changes.tellDevice(kind, base.front().Name);
+  }
+
+  const AlmExpList& m_allBaseNames;
+  const Renamings m_stillRenaming;
+};
+
+const CAlarmRedefineAttr* findById(const RedefineAttrList& rules, int32_t id) {
+  const auto found = std::ranges::find(rules, id, &CAlarmRedefineAttr::m_RuleID);
+  return found == rules.end() ? nullptr : &*found;
+}
+
+std::list<AlarmInfo_t> kindsOf(const RedefineAttrList& rules, const RedefineAttrList& oldRules) {
+  std::list<AlarmInfo_t> kinds;
+  for (const CAlarmRedefineAttr& rule : rules) {
+    kinds.push_back(rule.m_AlarmInfo);
+    if (const auto* old = findById(oldRules, rule.m_RuleID)) kinds.push_back(old->m_AlarmInfo);
+  }
+  return kinds;
+}
+
+NameChanges buildExpListEx(int32_t operation, const RedefineAttrList& rules,
+                           const RedefineAttrList& oldRules, Renamings stillRenaming) {
+  const AlmExpList allBaseNames = getOrigAlarmExp(kindsOf(rules, oldRules));
+  NameRebuild rebuild(allBaseNames, std::move(stillRenaming));
+  for (const CAlarmRedefineAttr& rule : rules) {
+    if (operation == CAlarmRedefineMgr::kAdd) {
+      rebuild.followAdd(rule);
     } else if (operation == CAlarmRedefineMgr::kDelete) {
-      followDelete(rule, base, changes);
+      rebuild.followDelete(rule);
     } else if (operation == CAlarmRedefineMgr::kModify) {
-      tellDeviceOfModify(rule, oldRules, base, changes);
-      followModify(rule, base, changes);
+      rebuild.followModify(rule, findById(oldRules, rule.m_RuleID));
     } else {
       traceError("CAlmAttrOP::buildExpListEx err operation type, %d!", operation);
     }
   }
-  return changes;
+  return std::move(rebuild.changes);
 }
 
-int32_t publishNames(const NameChanges& changes) {
-  if (changes.entries.empty()) return Result::Ok;
+// Without the stored rules, a kind that a rule leaves goes back to its base name.
+Renamings readRenamings(const CAlarmRedefineTableOperator& table) {
+  RedefineAttrList stored;
+  Renamings renamings;
+  if (table.getAllAttr(stored) != Result::Ok) return renamings;
+  for (const CAlarmRedefineAttr& rule : stored) {
+    if (rule.renames()) renamings.try_emplace(rule.m_AlarmInfo, rule.m_NewName);
+  }
+  return renamings;
+}
+
+// Whether the buffer now holds the changed names.
+bool publishNames(const NameChanges& changes, int32_t& result) {
+  result = Result::Ok;
+  if (changes.entries.empty()) return true;
   CAlarmExpOperator& names = *CAlarmExpOperator::instance();
   AlmExpList held;
-  const int32_t updated = names.updateExpListToBuffer(changes.entries, held);
-  if (updated != Result::Ok) return updated;
+  result = names.updateExpListToBuffer(changes.entries, held);
+  if (result != Result::Ok) return false;
 
-  int32_t result = AlmExpVersionID::instance()->upgradeVersion();
+  result = AlmExpVersionID::instance()->upgradeVersion();
   if (result != Result::Ok) {
     traceError("when setAlarmRedefineAttr, upgradeVersion fail, code is %d", result);
   }
@@ -141,7 +195,7 @@ int32_t publishNames(const NameChanges& changes) {
   if (result != Result::Ok) {
     traceError("CAlmAttrOP::setAlarmRedefineAttr, batchSendExpEvent update fail!");
   }
-  return result;
+  return true;
 }
 
 }  // namespace
@@ -150,22 +204,45 @@ int32_t CAlarmRedefineMgr::handleExpChangeEvent(int32_t operation, const Redefin
                                                 const FailedKinds& failedKinds,
                                                 const RedefineAttrList& oldRules) {
   Write_Lock_Guard guard(m_lock);
-  return rebuildNames(operation, rules, failedKinds, oldRules);
+  RedefineAttrList done = rules;
+  filterRedefineAttr(operation, done, failedKinds);
+  return rebuildNames(operation, done, oldRules);
 }
 
 int32_t CAlarmRedefineMgr::mergeRedefinedNameToAlmExp(const RedefineAttrList& rules) {
   return CAlarmExpOperator::instance()->mergeRedefinedName(rules);
 }
 
-int32_t CAlarmRedefineMgr::rebuildNames(int32_t operation, RedefineAttrList rules,
-                                        const FailedKinds& failedKinds,
+void CAlarmRedefineMgr::filterRedefineAttr(int32_t operation, RedefineAttrList& rules,
+                                           const FailedKinds& failedKinds) const {
+  std::set<AlarmInfo_t> failed;
+  for (const auto& [code, kinds] : failedKinds) failed.insert(kinds.begin(), kinds.end());
+  const auto mayHaveFailed = [&](const auto& rule) { return failed.contains(rule.m_AlarmInfo); };
+  RedefineAttrList doubtful;
+  for (auto rule = rules.begin(); rule != rules.end();) {
+    const auto next = std::next(rule);
+    if (mayHaveFailed(*rule)) doubtful.splice(doubtful.end(), rules, rule);
+    rule = next;
+  }
+  // A kind fails when one of its rules does; the table tells which of them took effect.
+  RedefineAttrsById stored;
+  if (doubtful.empty() || m_table.getStoredForms(doubtful, stored) != Result::Ok) return;
+  for (const CAlarmRedefineAttr& rule : doubtful) {
+    const auto found = stored.find(rule.m_RuleID);
+    const bool tookEffect = operation == kDelete ? found == stored.end()
+                                                 : found != stored.end() && found->second == rule;
+    if (tookEffect) rules.push_back(rule);
+  }
+}
+
+int32_t CAlarmRedefineMgr::rebuildNames(int32_t operation, const RedefineAttrList& rules,
                                         const RedefineAttrList& oldRules) {
-  filterRedefineAttr(rules, failedKinds);
-  const NameChanges changes = buildExpListEx(operation, rules, oldRules);
+  const NameChanges changes = buildExpListEx(operation, rules, oldRules, readRenamings(m_table));
   traceInfo("after build Exp , size:%d, %d, %d, %d", rules.size(), changes.entries.size(),
             changes.codes.size(), operation);
-  const int32_t result = publishNames(changes);
-  notifyRedefineChange(changes.notices);
+  int32_t result = Result::Ok;
+  // The device hears only of names that the buffer holds.
+  if (publishNames(changes, result)) notifyRedefineChange(changes.notices);
   return result;
 }
 
