@@ -151,6 +151,8 @@ TEST_P(RedefinedNames, ReachTheDeviceOnlyWhenStored) {
       {"modify", [] { return modify({withId(1, ruleFor(1, {}, "B"))}).result; }},
       {"move", [] { return modify({withId(1, ruleFor(2, {}, "C"))}).result; }},
       {"delete", [] { return remove({withId(1, ruleFor(2))}).result; }},
+      {"add on an NE", [] { return add({ruleFor(1, {".9"}, "D")}).result; }},
+      {"delMO", [] { return manager().delMO(".9"); }},
   };
   for (const char* failing : {"tbl_alarm_renaming", "tbl_fm_counter"}) {
     for (const auto& [step, change] : changes) {
