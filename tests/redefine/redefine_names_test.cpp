@@ -77,7 +77,7 @@ TEST_P(RedefinedNames, FollowARuleThroughItsLife) {
       {a, "4:A 4:A [A] A", inactive(a), "5:base 5:other [base] base", "5:base 5:other [] base"},
       {a, "4:A 4:A [A] A", ruleFor(1), "5:base 5:other [base] base", "5:base 5:other [] base"},
       {inactive(a), "[] base", a, "4:A 4:A [A] A", "5:base 5:other [base] base"},
-      {ruleFor(1), "[] base", ruleFor(1, {".1"}, "B"), "4:base 4:other [B] base",
+      {ruleFor(1), "[] base", ruleFor(1, {".1"}, "B"), "4:B 4:B [B] B",
        "5:base 5:other [base] base"},
       {a, "4:A 4:A [A] A", ruleFor(2, {}, "A"), "5:base 5:other 4:A [base,A] base",
        "5:second [second] base"},

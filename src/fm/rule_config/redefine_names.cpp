@@ -92,14 +92,12 @@ class NameRebuild {
       fallBack(rule.m_AlarmInfo, old);
       return;
     }
-    if (!old || !old->renames() || old->m_NewName != rule.m_NewName) {
+    // A rule on some NEs renames its kind as when it is added, so that the device, which hears of
+    // the new name, and the buffer agree.
+    const bool inForce = isInForce(rule.m_AlarmInfo, rule.m_NewName);
+    if (!inForce) changes.rename(base, rule.m_AlarmInfo, rule.m_NewName);
+    if (!inForce || !old || !old->renames() || old->m_NewName != rule.m_NewName) {
       changes.tellDevice(rule.m_AlarmInfo, rule.m_NewName);
-    }
-    if (isInForce(rule.m_AlarmInfo, rule.m_NewName)) return;
-    if (rule.m_IsAllNetwork) {
-      changes.rename(base, rule.m_AlarmInfo, rule.m_NewName);
-    } else {
-      changes.keepBaseNames(base, NameChange::Redefined);
     }
   }
 
@@ -126,8 +124,9 @@ class NameRebuild {
       changes.tellDevice(kind, other->second);
       return;
     }
+    const bool renamed = !isInForce(kind, base.front().Name);
     changes.keepBaseNames(base, NameChange::BackToBase);
-    if (gone && gone->renames()) changes.tellDevice(kind, base.front().Name);
+    if (renamed || (gone && gone->renames())) changes.tellDevice(kind, base.front().Name);
   }
 
   const AlmExpList& m_allBaseNames;
