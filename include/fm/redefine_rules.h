@@ -112,6 +112,8 @@ class ZOVORU_FM_API CAlarmRedefineMgr {
   // `rules` are those that took effect; for a modify, `oldRules` holds their former forms.
   int32_t rebuildNames(int32_t operation, const RedefineAttrList& rules,
                        const RedefineAttrList& oldRules);
+  // Takes the object out of the rules, and stores the names that follow in the same transaction.
+  [[nodiscard]] int32_t delByNE(const std::string& fdn);
   // Keeps of the rules of the failed kinds those that the table shows to have taken effect.
   void filterRedefineAttr(int32_t operation, RedefineAttrList& rules,
                           const FailedKinds& failedKinds) const;

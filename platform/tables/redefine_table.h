@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
 
 #include "platform/alarm/redefine_attr.h"
 #include "platform/base/export.h"
+#include "platform/sql/connection.h"
 
 namespace Zovoru {
 
@@ -56,8 +58,11 @@ class ZOVORU_PLATFORM_API CAlarmRedefineTableOperator {
   [[nodiscard]] FailedRedefineAttrs delAlarmRedefineAttr(RedefineAttrList& rules) const;
 
   // Takes the FDN and those below it out of all rules, and deletes the rules that then apply
-  // nowhere, which replace `deleted`, without their NEs. All or nothing.
-  [[nodiscard]] int32_t delByNE(const std::string& fdn, RedefineAttrList& deleted) const;
+  // nowhere, which replace `deleted`, without their NEs. All or nothing, with what `alsoDo`, given
+  // the deleted rules, writes in the same transaction; an SAException from it undoes the change.
+  using FollowUp = std::function<void(SAConnection& db, const RedefineAttrList& deleted)>;
+  [[nodiscard]] int32_t delByNE(const std::string& fdn, RedefineAttrList& deleted,
+                                const FollowUp& alsoDo = {}) const;
 };
 
 }  // namespace Zovoru

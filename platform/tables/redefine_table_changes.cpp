@@ -110,8 +110,8 @@ FailedRedefineAttrs CAlarmRedefineTableOperator::delAlarmRedefineAttr(
   return failures;
 }
 
-int32_t CAlarmRedefineTableOperator::delByNE(const std::string& fdn,
-                                             RedefineAttrList& deleted) const {
+int32_t CAlarmRedefineTableOperator::delByNE(const std::string& fdn, RedefineAttrList& deleted,
+                                             const FollowUp& alsoDo) const {
   constexpr const char* kOperation = "CAlarmRedefineTableOperator::delByNE";
   RedefineAttrList gone;
   const int32_t result = withTransaction(kOperation, Result::DeleteFailed, [&](SAConnection& db) {
@@ -123,8 +123,10 @@ int32_t CAlarmRedefineTableOperator::delByNE(const std::string& fdn,
     if (relations != Result::Ok) {
       traceError("CQzRNAttrMgrTrans::delMO, CFuncRuleRelationMgr delRecord siRet = [%d]",
                  relations);
+      return relations;
     }
-    return relations;
+    if (alsoDo) alsoDo(db, gone);
+    return Result::Ok;
   });
   if (result == Result::Ok) deleted = std::move(gone);
   return result;

@@ -151,8 +151,6 @@ TEST_P(RedefinedNames, ReachTheDeviceOnlyWhenStored) {
       {"modify", [] { return modify({withId(1, ruleFor(1, {}, "B"))}).result; }},
       {"move", [] { return modify({withId(1, ruleFor(2, {}, "C"))}).result; }},
       {"delete", [] { return remove({withId(1, ruleFor(2))}).result; }},
-      {"add on an NE", [] { return add({ruleFor(1, {".9"}, "D")}).result; }},
-      {"delMO", [] { return manager().delMO(".9"); }},
   };
   for (const char* failing : {"tbl_alarm_renaming", "tbl_fm_counter"}) {
     for (const auto& [step, change] : changes) {
@@ -167,6 +165,26 @@ TEST_P(RedefinedNames, ReachTheDeviceOnlyWhenStored) {
       expectInStep(step);
     }
   }
+}
+
+TEST_P(RedefinedNames, FollowADeletedObjectAllOrNothing) {
+  add({ruleFor(1, {".9"}, "A")});
+  effect();
+  for (int nth = 1; !HasFailure(); ++nth) {
+    int32_t result = 0;
+    {
+      const FailingStatement failing(nth);
+      result = manager().delMO(".9");
+      EXPECT_EQ(result == Result::Ok, !failing.happened()) << "statement " << nth;
+    }
+    restart();
+    manager().init();
+    if (result == Result::Ok) break;
+    EXPECT_EQ(effect(), "[] A") << "statement " << nth;
+    EXPECT_THAT(stored().done, SizeIs(1));
+  }
+  EXPECT_EQ(effect(), "5:base 5:other [base] base");
+  EXPECT_THAT(stored().done, IsEmpty());
 }
 
 TEST_P(RedefinedNames, SkipFailedKindsRaiseTheVersionOnceAndOutlastARestart) {

@@ -31,8 +31,8 @@ void stock() {
   AlmExpList base;
   for (int32_t id = 1; id <= kNamedKinds; ++id) base.push_back({{7, id}, "base"});
   EXPECT_OK(names().storeBaseNames(base));
-  EXPECT_OK(Redefine::add({renaming(1), renaming(2), renaming(3), renaming(4), ruleFor(5, {".9"}),
-                           ruleFor(6, {".8", ".9"})})
+  EXPECT_OK(Redefine::add({renaming(1), renaming(2), renaming(3), renaming(4),
+                           ruleFor(5, {".9"}, "renamed"), ruleFor(6, {".8", ".9"})})
                 .result);
   EXPECT_OK(changeADMC(CADMCConfigMgr::kReplaceSet, {{7, 1}, {7, 2}}));
 }

@@ -156,10 +156,8 @@ int32_t CAlarmRedefineMgr::delMO(const std::string& fdn) {
     return Result::Ok;
   }
   Write_Lock_Guard guard(m_lock);
-  RedefineAttrList deleted;
-  if (m_table.delByNE(fdn, deleted) != Result::Ok) return Result::Fail;
+  if (delByNE(fdn) != Result::Ok) return Result::Fail;
   sendStringToFMPre(Notice::RedefineNERemoved, fdn);
-  rebuildNames(kDelete, deleted, {});
   return Result::Ok;
 }
 

@@ -1,7 +1,10 @@
 // How the alarm names and the device extension follow a change of redefinition rules.
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <tuple>
 
 #include "fm/redefine_rules.h"
 #include "platform/base/trace.h"
@@ -50,18 +53,21 @@ AlmExpList getOrigAlmName(const AlmExpList& entries, AlarmInfo_t kind) {
   return found;
 }
 
-bool isInForce(AlarmInfo_t kind, const std::string& name) {
-  std::string inForce;
-  return CAlarmExpOperator::instance()->getAlarmName(kind, inForce) == Result::Ok &&
-         inForce == name;
+// Where the names in force are read: the buffer, or the stage that holds it.
+using NamesInForce = std::function<int32_t(AlarmInfo_t kind, std::string& name)>;
+
+int32_t bufferedName(AlarmInfo_t kind, std::string& name) {
+  return CAlarmExpOperator::instance()->getAlarmName(kind, name);
 }
 
 // Works out the names that follow each rule of a change, from the kinds' base names and what the
 // stored rules still say.
 class NameRebuild {
  public:
-  NameRebuild(const AlmExpList& allBaseNames, Renamings stillRenaming)
-      : m_allBaseNames(allBaseNames), m_stillRenaming(std::move(stillRenaming)) {}
+  NameRebuild(const AlmExpList& allBaseNames, Renamings stillRenaming, NamesInForce namesInForce)
+      : m_allBaseNames(allBaseNames),
+        m_stillRenaming(std::move(stillRenaming)),
+        m_namesInForce(std::move(namesInForce)) {}
 
   NameChanges changes;
 
@@ -129,8 +135,14 @@ class NameRebuild {
     if (renamed || (gone && gone->renames())) changes.tellDevice(kind, base.front().Name);
   }
 
+  bool isInForce(AlarmInfo_t kind, const std::string& name) const {
+    std::string inForce;
+    return m_namesInForce(kind, inForce) == Result::Ok && inForce == name;
+  }
+
   const AlmExpList& m_allBaseNames;
   const Renamings m_stillRenaming;
+  const NamesInForce m_namesInForce;
 };
 
 const CAlarmRedefineAttr* findById(const RedefineAttrList& rules, int32_t id) {
@@ -148,9 +160,9 @@ std::list<AlarmInfo_t> kindsOf(const RedefineAttrList& rules, const RedefineAttr
 }
 
 NameChanges buildExpListEx(int32_t operation, const RedefineAttrList& rules,
-                           const RedefineAttrList& oldRules, Renamings stillRenaming) {
-  const AlmExpList allBaseNames = getOrigAlarmExp(kindsOf(rules, oldRules));
-  NameRebuild rebuild(allBaseNames, std::move(stillRenaming));
+                           const RedefineAttrList& oldRules, const AlmExpList& allBaseNames,
+                           Renamings stillRenaming, NamesInForce namesInForce) {
+  NameRebuild rebuild(allBaseNames, std::move(stillRenaming), std::move(namesInForce));
   for (const CAlarmRedefineAttr& rule : rules) {
     if (operation == CAlarmRedefineMgr::kAdd) {
       rebuild.followAdd(rule);
@@ -165,15 +177,34 @@ NameChanges buildExpListEx(int32_t operation, const RedefineAttrList& rules,
   return std::move(rebuild.changes);
 }
 
+// Of the stored rules, those that are not `gone`.
+Renamings renamingsOf(const RedefineAttrList& stored, const RedefineAttrList& gone = {}) {
+  Renamings renamings;
+  for (const CAlarmRedefineAttr& rule : stored) {
+    if (rule.renames() && !findById(gone, rule.m_RuleID)) {
+      renamings.try_emplace(rule.m_AlarmInfo, rule.m_NewName);
+    }
+  }
+  return renamings;
+}
+
 // Without the stored rules, a kind that a rule leaves goes back to its base name.
 Renamings readRenamings(const CAlarmRedefineTableOperator& table) {
   RedefineAttrList stored;
-  Renamings renamings;
-  if (table.getAllAttr(stored) != Result::Ok) return renamings;
-  for (const CAlarmRedefineAttr& rule : stored) {
-    if (rule.renames()) renamings.try_emplace(rule.m_AlarmInfo, rule.m_NewName);
+  if (table.getAllAttr(stored) != Result::Ok) return {};
+  return renamingsOf(stored);
+}
+
+int32_t sendNameEvents(const NameChanges& changes, const AlmExpList& held) {
+  int32_t result = Result::Ok;
+  auto code = changes.codes.begin();
+  for (const AlmExp_t& entry : held) {
+    result = CAlarmExpOperator::instance()->batchSendExpEvent(*code++, {entry});
   }
-  return renamings;
+  if (result != Result::Ok) {
+    traceError("CAlmAttrOP::setAlarmRedefineAttr, batchSendExpEvent update fail!");
+  }
+  return result;
 }
 
 // Whether the buffer now holds the changed names.
@@ -189,11 +220,7 @@ bool publishNames(const NameChanges& changes, int32_t& result) {
   if (result != Result::Ok) {
     traceError("when setAlarmRedefineAttr, upgradeVersion fail, code is %d", result);
   }
-  auto code = changes.codes.begin();
-  for (const AlmExp_t& entry : held) result = names.batchSendExpEvent(*code++, {entry});
-  if (result != Result::Ok) {
-    traceError("CAlmAttrOP::setAlarmRedefineAttr, batchSendExpEvent update fail!");
-  }
+  if (const int32_t sent = sendNameEvents(changes, held); sent != Result::Ok) result = sent;
   return true;
 }
 
@@ -236,13 +263,43 @@ void CAlarmRedefineMgr::filterRedefineAttr(int32_t operation, RedefineAttrList& 
 
 int32_t CAlarmRedefineMgr::rebuildNames(int32_t operation, const RedefineAttrList& rules,
                                         const RedefineAttrList& oldRules) {
-  const NameChanges changes = buildExpListEx(operation, rules, oldRules, readRenamings(m_table));
+  const AlmExpList allBaseNames = getOrigAlarmExp(kindsOf(rules, oldRules));
+  const NameChanges changes = buildExpListEx(operation, rules, oldRules, allBaseNames,
+                                             readRenamings(m_table), bufferedName);
   traceInfo("after build Exp , size:%d, %d, %d, %d", rules.size(), changes.entries.size(),
             changes.codes.size(), operation);
   int32_t result = Result::Ok;
   // The device hears only of names that the buffer holds.
   if (publishNames(changes, result)) notifyRedefineChange(changes.notices);
   return result;
+}
+
+int32_t CAlarmRedefineMgr::delByNE(const std::string& fdn) {
+  RedefineAttrList before;
+  if (const int32_t read = m_table.getAllAttr(before); read != Result::Ok) return read;
+  std::optional<CAlarmExpOperator::Stage> stage(std::in_place, *CAlarmExpOperator::instance());
+  if (const int32_t loaded = stage->loaded(); loaded != Result::Ok) return loaded;
+  const NamesInForce staged = [&](AlarmInfo_t kind, std::string& name) {
+    return stage->getAlarmName(kind, name);
+  };
+
+  NameChanges changes;
+  RedefineAttrList deleted;
+  const int32_t result = m_table.delByNE(fdn, deleted, [&](SAConnection& db, const auto& gone) {
+    AlmExpList allBaseNames;
+    if (!gone.empty()) CFMDBUtil::getAlarmExp(db, kindsOf(gone, {}), allBaseNames);
+    changes = buildExpListEx(kDelete, gone, {}, allBaseNames, renamingsOf(before, gone), staged);
+    if (!changes.entries.empty()) stage->store(db, changes.entries);
+  });
+  if (result != Result::Ok) return result;
+  AlmExpList held;
+  stage->putInForce(held);
+  stage.reset();
+  traceInfo("after build Exp , size:%d, %d, %d, %d", deleted.size(), changes.entries.size(),
+            changes.codes.size(), kDelete);
+  std::ignore = sendNameEvents(changes, held);
+  notifyRedefineChange(changes.notices);
+  return Result::Ok;
 }
 
 void CAlarmRedefineMgr::notifyRedefineChange(const std::list<RedefineInfo_t>& notices) const {
