@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <set>
 #include <string>
@@ -109,11 +110,17 @@ class ZOVORU_FM_API CAlarmRedefineMgr {
                        std::list<int32_t>& conflictingIds, const Failures& failures);
   void rewrite(OwnedRedefineAttrList& rules, const RedefineAttrsById& stored,
                const Failures& failures);
-  // `rules` are those that took effect; for a modify, `oldRules` holds their former forms.
+  // For a change that has been stored. `rules` are those that took effect; for a modify, `oldRules`
+  // holds their former forms.
   int32_t rebuildNames(int32_t operation, const RedefineAttrList& rules,
                        const RedefineAttrList& oldRules);
-  // Takes the object out of the rules, and stores the names that follow in the same transaction.
-  [[nodiscard]] int32_t delByNE(const std::string& fdn);
+  // Makes a change of the table, given the follow-up to hand it, and stores the names that follow
+  // in the same transaction; then announces them. Returns the rules that took effect, which
+  // `storedForms` replaces by their stored forms where it has them.
+  using TableChange =
+      std::function<RedefineAttrList(const CAlarmRedefineTableOperator::FollowUp& alsoDo)>;
+  RedefineAttrList changeWithNames(int32_t operation, const RedefineAttrList& oldRules,
+                                   const RedefineAttrsById& storedForms, const TableChange& change);
   // Keeps of the rules of the failed kinds those that the table shows to have taken effect.
   void filterRedefineAttr(int32_t operation, RedefineAttrList& rules,
                           const FailedKinds& failedKinds) const;

@@ -40,18 +40,26 @@ int32_t rewriteRule(SAConnection& db, const OwnedRedefineAttr& owned) {
   return deleted == Result::Ok ? insertRule(db, owned) : deleted;
 }
 
-// Makes the change to each item as a part of one transaction. Takes the items that failed out of
-// the list, and calls `onFailure` with each and its code.
+CAlarmRedefineAttr ruleOf(const OwnedRedefineAttr& owned) { return owned.Rule; }
+CAlarmRedefineAttr ruleOf(const CAlarmRedefineAttr& rule) { return rule; }
+
+// Makes the change to each item as a part of one transaction, which `alsoDo` joins with the rules
+// that were changed. Takes the items that failed out of the list, and calls `onFailure` with each
+// and its code.
 template <class Item, class Change, class OnFailure>
 void changeEach(const char* operation, int32_t failure, std::list<Item>& items, Change change,
-                OnFailure onFailure) {
+                const CAlarmRedefineTableOperator::FollowUp& alsoDo, OnFailure onFailure) {
   std::vector<int32_t> codes;
   const int32_t whole = withTransaction(operation, failure, [&](SAConnection& db) {
+    codes.clear();
+    RedefineAttrList changed;
     for (const Item& item : items) {
       codes.push_back(reportingErrors(operation, failure, [&] {
         return inTransaction(db, [&](SAConnection&) { return change(db, item); });
       }));
+      if (codes.back() == Result::Ok) changed.push_back(ruleOf(item));
     }
+    if (alsoDo) alsoDo(db, changed);
     return Result::Ok;
   });
   if (whole != Result::Ok) codes.assign(items.size(), whole);
@@ -64,9 +72,10 @@ void changeEach(const char* operation, int32_t failure, std::list<Item>& items, 
 }
 
 template <class Write>
-RedefineAttrList writeEach(const char* operation, OwnedRedefineAttrList& rules, Write write) {
+RedefineAttrList writeEach(const char* operation, OwnedRedefineAttrList& rules, Write write,
+                           const CAlarmRedefineTableOperator::FollowUp& alsoDo) {
   RedefineAttrList refused;
-  changeEach(operation, Result::WriteFailed, rules, write,
+  changeEach(operation, Result::WriteFailed, rules, write, alsoDo,
              [&](const OwnedRedefineAttr& owned, int32_t) { refused.push_back(owned.Rule); });
   return refused;
 }
@@ -91,21 +100,22 @@ FuncRuleRelationList deleteRulesWithoutNEs(SAConnection& db, RedefineAttrList& d
 
 }  // namespace
 
-RedefineAttrList CAlarmRedefineTableOperator::addAlarmRedefineAttr(
-    OwnedRedefineAttrList& rules) const {
-  return writeEach("CAlarmRedefineTableOperator::addAlarmRedefineAttr", rules, insertRule);
+RedefineAttrList CAlarmRedefineTableOperator::addAlarmRedefineAttr(OwnedRedefineAttrList& rules,
+                                                                   const FollowUp& alsoDo) const {
+  return writeEach("CAlarmRedefineTableOperator::addAlarmRedefineAttr", rules, insertRule, alsoDo);
 }
 
 RedefineAttrList CAlarmRedefineTableOperator::modifyAlarmRedefineAttr(
-    OwnedRedefineAttrList& rules) const {
-  return writeEach("CAlarmRedefineTableOperator::modifyAlarmRedefineAttr", rules, rewriteRule);
+    OwnedRedefineAttrList& rules, const FollowUp& alsoDo) const {
+  return writeEach("CAlarmRedefineTableOperator::modifyAlarmRedefineAttr", rules, rewriteRule,
+                   alsoDo);
 }
 
 FailedRedefineAttrs CAlarmRedefineTableOperator::delAlarmRedefineAttr(
-    RedefineAttrList& rules) const {
+    RedefineAttrList& rules, const FollowUp& alsoDo) const {
   FailedRedefineAttrs failures;
   changeEach("CAlarmRedefineTableOperator::delAlarmRedefineAttr", Result::DeleteFailed, rules,
-             deleteRule,
+             deleteRule, alsoDo,
              [&](const CAlarmRedefineAttr& rule, int32_t code) { failures[code].push_back(rule); });
   return failures;
 }

@@ -74,6 +74,16 @@ int32_t CAlarmRedefineTableOperator::getAttrsOfKind(AlarmInfo_t kind,
                    {"NEType = ? and AlarmID = ?", {kind.NEType, kind.AlarmID}}, rules);
 }
 
+RedefineAttrList CAlarmRedefineTableOperator::readRenamingRules(SAConnection& db) {
+  SACommand select(db,
+                   "select * from tbl_alarm_redefine where Active <> 0 and NewName <> '' "
+                   "order by NEType, AlarmID, RuleID");
+  select.Execute();
+  RedefineAttrList rules;
+  while (select.FetchNext()) rules.push_back(ruleOfRow(select));
+  return rules;
+}
+
 int32_t CAlarmRedefineTableOperator::getStoredForms(const RedefineAttrList& rules,
                                                     RedefineAttrsById& stored) const {
   std::vector<int32_t> ids;

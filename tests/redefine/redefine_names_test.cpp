@@ -137,7 +137,7 @@ TEST_P(RedefinedNames, KeepTheNameThatAStoredRuleStillGivesAndFollowADeletedObje
   EXPECT_EQ(inForce(2), "second");
 }
 
-TEST_P(RedefinedNames, ReachTheDeviceOnlyWhenStored) {
+TEST_P(RedefinedNames, ChangeWithTheRulesOrNotAtAllAndReachTheDeviceOnlyWhenStored) {
   const auto expectInStep = [&](const char* step) {
     for (const AlarmInfo_t kind : {AlarmInfo_t{7, 1}, AlarmInfo_t{7, 2}}) {
       const auto told = device->told.find(kind);
@@ -146,25 +146,35 @@ TEST_P(RedefinedNames, ReachTheDeviceOnlyWhenStored) {
           << step << ", kind " << kind.AlarmID;
     }
   };
+  int32_t id = 0;
   const std::pair<const char*, std::function<int32_t()>> changes[] = {
       {"add", [] { return add({ruleFor(1, {}, "A")}).result; }},
-      {"modify", [] { return modify({withId(1, ruleFor(1, {}, "B"))}).result; }},
-      {"move", [] { return modify({withId(1, ruleFor(2, {}, "C"))}).result; }},
-      {"delete", [] { return remove({withId(1, ruleFor(2))}).result; }},
+      {"modify", [&] { return modify({withId(id, ruleFor(1, {}, "B"))}).result; }},
+      {"move", [&] { return modify({withId(id, ruleFor(2, {}, "C"))}).result; }},
+      {"delete", [&] { return remove({withId(id, ruleFor(2))}).result; }},
   };
-  for (const char* failing : {"tbl_alarm_renaming", "tbl_fm_counter"}) {
-    for (const auto& [step, change] : changes) {
+  for (const auto& [step, change] : changes) {
+    for (const char* failing : {"tbl_alarm_renaming", "tbl_fm_counter"}) {
+      const RedefineAttrList before = stored().done;
       {
         const FailingStatement names(failing);
-        EXPECT_OK(change()) << step;
-        EXPECT_TRUE(names.happened()) << step;
+        EXPECT_NE(change(), Result::Ok) << step;
+        EXPECT_TRUE(names.happened()) << step << ", " << failing;
       }
-      expectInStep(step);
-      restart();
-      manager().init();
+      EXPECT_EQ(stored().done, before) << step;
       expectInStep(step);
     }
+    EXPECT_OK(change()) << step;
+    if (id == 0) id = stored().done.front().m_RuleID;
+    expectInStep(step);
+    restart();
+    manager().init();
+    expectInStep(step);
   }
+  EXPECT_EQ(inForce(1), "base");
+  EXPECT_EQ(inForce(2), "second");
+  EXPECT_EQ(device->told,
+            (std::map<AlarmInfo_t, std::string>{{{7, 1}, "base"}, {{7, 2}, "second"}}));
 }
 
 TEST_P(RedefinedNames, FollowADeletedObjectAllOrNothing) {

@@ -77,13 +77,15 @@ int32_t CAlarmRedefineMgr::addAlarmRedefineAttrs(
 
   for (OwnedRedefineAttr& owned : work) owned.Rule.m_RuleID = ++m_highestId;
   const RedefineAttrList attempted = withoutOwners(work);
-  const RedefineAttrList refused = m_table.addAlarmRedefineAttr(work);
+  RedefineAttrList refused;
+  changeWithNames(kAdd, {}, {}, [&](const auto& alsoDo) {
+    refused = m_table.addAlarmRedefineAttr(work, alsoDo);
+    return withoutOwners(work);
+  });
   failures.recordToFailMap(refused, Result::InsertFailed);
   appendApart(work, added, addedFuncIds);
   sendListToFMPre(Notice::RedefineRulesInForce, attempted);
   sendListToFMPre(Notice::RedefineRulesWithdrawn, refused);
-
-  rebuildNames(kAdd, withoutOwners(work), {});
   return batchResult(failedKinds, rules.size());
 }
 
@@ -114,10 +116,6 @@ int32_t CAlarmRedefineMgr::modifyAlarmRedefineAttrs(
 
   rewrite(work, stored, failures);
   appendApart(work, rewritten, rewrittenFuncIds);
-
-  // The stored forms, not the client's, say what each rule renamed.
-  const RedefineAttrList done = withoutOwners(work);
-  rebuildNames(kModify, done, storedFormsOf(done, stored));
   return batchResult(failedKinds, ruleCount);
 }
 
@@ -138,14 +136,14 @@ int32_t CAlarmRedefineMgr::delAlarmRedefineAttrs(const ClientOPInfo_t& client,
     return Result::Fail;
   }
   RedefineAttrList work = rules;
-  for (const auto& [code, failed] : m_table.delAlarmRedefineAttr(work)) {
-    failures.recordToFailMap(failed, code);
-  }
+  FailedRedefineAttrs failed;
   // Only the id of the client's copy is known to be right.
-  const RedefineAttrList deleted = storedFormsOf(work, stored);
+  const RedefineAttrList deleted = changeWithNames(kDelete, {}, stored, [&](const auto& alsoDo) {
+    failed = m_table.delAlarmRedefineAttr(work, alsoDo);
+    return work;
+  });
+  for (const auto& [code, rulesWithCode] : failed) failures.recordToFailMap(rulesWithCode, code);
   sendListToFMPre(Notice::RedefineRulesWithdrawn, deleted);
-
-  rebuildNames(kDelete, deleted, {});
   return batchResult(failedKinds, ruleCount);
 }
 
@@ -156,7 +154,13 @@ int32_t CAlarmRedefineMgr::delMO(const std::string& fdn) {
     return Result::Ok;
   }
   Write_Lock_Guard guard(m_lock);
-  if (delByNE(fdn) != Result::Ok) return Result::Fail;
+  int32_t result = Result::Ok;
+  changeWithNames(kDelete, {}, {}, [&](const auto& alsoDo) {
+    RedefineAttrList deleted;
+    result = m_table.delByNE(fdn, deleted, alsoDo);
+    return deleted;
+  });
+  if (result != Result::Ok) return Result::Fail;
   sendStringToFMPre(Notice::RedefineNERemoved, fdn);
   return Result::Ok;
 }
@@ -164,7 +168,12 @@ int32_t CAlarmRedefineMgr::delMO(const std::string& fdn) {
 void CAlarmRedefineMgr::rewrite(OwnedRedefineAttrList& rules, const RedefineAttrsById& stored,
                                 const Failures& failures) {
   const RedefineAttrList attempted = withoutOwners(rules);
-  const RedefineAttrList refused = m_table.modifyAlarmRedefineAttr(rules);
+  RedefineAttrList refused;
+  // The stored forms, not the client's, say what each rule renamed.
+  changeWithNames(kModify, storedFormsOf(attempted, stored), {}, [&](const auto& alsoDo) {
+    refused = m_table.modifyAlarmRedefineAttr(rules, alsoDo);
+    return withoutOwners(rules);
+  });
   failures.recordToFailMap(refused, Result::UpdateFailed);
 
   sendListToFMPre(Notice::RedefineRulesWithdrawn, attempted);

@@ -9,6 +9,7 @@
 #include "fm/redefine_rules.h"
 #include "platform/base/trace.h"
 #include "platform/host/services.h"
+#include "platform/sql/exception.h"
 
 namespace Zovoru {
 namespace {
@@ -177,15 +178,22 @@ NameChanges buildExpListEx(int32_t operation, const RedefineAttrList& rules,
   return std::move(rebuild.changes);
 }
 
-// Of the stored rules, those that are not `gone`.
-Renamings renamingsOf(const RedefineAttrList& stored, const RedefineAttrList& gone = {}) {
+Renamings renamingsOf(const RedefineAttrList& stored) {
   Renamings renamings;
   for (const CAlarmRedefineAttr& rule : stored) {
-    if (rule.renames() && !findById(gone, rule.m_RuleID)) {
-      renamings.try_emplace(rule.m_AlarmInfo, rule.m_NewName);
-    }
+    if (rule.renames()) renamings.try_emplace(rule.m_AlarmInfo, rule.m_NewName);
   }
   return renamings;
+}
+
+// Each rule as `stored` has it, where it has one.
+RedefineAttrList formsOf(const RedefineAttrList& rules, const RedefineAttrsById& stored) {
+  RedefineAttrList forms;
+  for (const CAlarmRedefineAttr& rule : rules) {
+    const auto found = stored.find(rule.m_RuleID);
+    forms.push_back(found == stored.end() ? rule : found->second);
+  }
+  return forms;
 }
 
 // Without the stored rules, a kind that a rule leaves goes back to its base name.
@@ -274,32 +282,36 @@ int32_t CAlarmRedefineMgr::rebuildNames(int32_t operation, const RedefineAttrLis
   return result;
 }
 
-int32_t CAlarmRedefineMgr::delByNE(const std::string& fdn) {
-  RedefineAttrList before;
-  if (const int32_t read = m_table.getAllAttr(before); read != Result::Ok) return read;
+RedefineAttrList CAlarmRedefineMgr::changeWithNames(int32_t operation,
+                                                    const RedefineAttrList& oldRules,
+                                                    const RedefineAttrsById& storedForms,
+                                                    const TableChange& change) {
   std::optional<CAlarmExpOperator::Stage> stage(std::in_place, *CAlarmExpOperator::instance());
-  if (const int32_t loaded = stage->loaded(); loaded != Result::Ok) return loaded;
-  const NamesInForce staged = [&](AlarmInfo_t kind, std::string& name) {
+  const NamesInForce inForce = [&](AlarmInfo_t kind, std::string& name) {
     return stage->getAlarmName(kind, name);
   };
-
   NameChanges changes;
-  RedefineAttrList deleted;
-  const int32_t result = m_table.delByNE(fdn, deleted, [&](SAConnection& db, const auto& gone) {
+  const RedefineAttrList done = change([&](SAConnection& db, const RedefineAttrList& changed) {
+    if (stage->loaded() != Result::Ok) throw SAException("the alarm names cannot be read");
+    changes = {};
+    if (changed.empty()) return;
+    const RedefineAttrList rules = formsOf(changed, storedForms);
     AlmExpList allBaseNames;
-    if (!gone.empty()) CFMDBUtil::getAlarmExp(db, kindsOf(gone, {}), allBaseNames);
-    changes = buildExpListEx(kDelete, gone, {}, allBaseNames, renamingsOf(before, gone), staged);
+    CFMDBUtil::getAlarmExp(db, kindsOf(rules, oldRules), allBaseNames);
+    const Renamings stillRenaming = renamingsOf(CAlarmRedefineTableOperator::readRenamingRules(db));
+    changes = buildExpListEx(operation, rules, oldRules, allBaseNames, stillRenaming, inForce);
     if (!changes.entries.empty()) stage->store(db, changes.entries);
   });
-  if (result != Result::Ok) return result;
+  traceInfo("after build Exp , size:%d, %d, %d, %d", done.size(), changes.entries.size(),
+            changes.codes.size(), operation);
+  if (done.empty()) return done;
+
   AlmExpList held;
   stage->putInForce(held);
   stage.reset();
-  traceInfo("after build Exp , size:%d, %d, %d, %d", deleted.size(), changes.entries.size(),
-            changes.codes.size(), kDelete);
   std::ignore = sendNameEvents(changes, held);
   notifyRedefineChange(changes.notices);
-  return Result::Ok;
+  return done;
 }
 
 void CAlarmRedefineMgr::notifyRedefineChange(const std::list<RedefineInfo_t>& notices) const {
