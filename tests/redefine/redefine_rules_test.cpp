@@ -188,13 +188,19 @@ TEST_P(RedefineRules, AModifyThatNamesOneRuleTwiceChangesNothing) {
   EXPECT_THAT(host.events.alarmNames.take(), IsEmpty());
 }
 
-TEST_P(RedefineRules, ADeleteAnnouncesOnlyWhatWent) {
+TEST_P(RedefineRules, ADeleteAnnouncesOnlyWhatWentAsItWasStored) {
+  const Rule other = given({ruleFor(2)}).front();
+  EXPECT_OK(remove({withId(other.m_RuleID, ruleFor(3, {".3"}))}).result);
+  const std::vector<NameValueEvent> withdrawn = host.events.nameValues.take();
+  ASSERT_THAT(withdrawn, SizeIs(1));
+  EXPECT_EQ(withdrawn.front().Values, (NameValueList{{"1;1;7;2;1;0;0;0;1; ; ; ;"}}));
+
   const Rule rule = given({ruleFor(1, {".1"})}).front();
   const Outcome out = remove({withId(9, ruleFor(9)), rule}, kRoot);
   EXPECT_EQ(out.result, Result::Partial);
   EXPECT_EQ(out.failedKinds, (FailedKinds{{Result::NothingToDelete, {kind(9)}}}));
   EXPECT_EQ(remove({rule}).result, Result::NothingToDelete);
-  EXPECT_THAT(notices(), ElementsAre("22: 1"));
+  EXPECT_THAT(notices(), ElementsAre("22: 2"));
   EXPECT_THAT(sql("select RuleID from tbl_alarm_redefine_ne union all "
                   "select RuleID from tbl_func_rule_relation"),
               IsEmpty());

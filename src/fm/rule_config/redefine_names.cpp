@@ -291,17 +291,20 @@ RedefineAttrList CAlarmRedefineMgr::changeWithNames(int32_t operation,
     return stage->getAlarmName(kind, name);
   };
   NameChanges changes;
-  const RedefineAttrList done = change([&](SAConnection& db, const RedefineAttrList& changed) {
-    if (stage->loaded() != Result::Ok) throw SAException("the alarm names cannot be read");
-    changes = {};
-    if (changed.empty()) return;
-    const RedefineAttrList rules = formsOf(changed, storedForms);
-    AlmExpList allBaseNames;
-    CFMDBUtil::getAlarmExp(db, kindsOf(rules, oldRules), allBaseNames);
-    const Renamings stillRenaming = renamingsOf(CAlarmRedefineTableOperator::readRenamingRules(db));
-    changes = buildExpListEx(operation, rules, oldRules, allBaseNames, stillRenaming, inForce);
-    if (!changes.entries.empty()) stage->store(db, changes.entries);
-  });
+  const RedefineAttrList changedRules =
+      change([&](SAConnection& db, const RedefineAttrList& changed) {
+        if (stage->loaded() != Result::Ok) throw SAException("the alarm names cannot be read");
+        changes = {};
+        if (changed.empty()) return;
+        const RedefineAttrList rules = formsOf(changed, storedForms);
+        AlmExpList allBaseNames;
+        CFMDBUtil::getAlarmExp(db, kindsOf(rules, oldRules), allBaseNames);
+        const Renamings stillRenaming =
+            renamingsOf(CAlarmRedefineTableOperator::readRenamingRules(db));
+        changes = buildExpListEx(operation, rules, oldRules, allBaseNames, stillRenaming, inForce);
+        if (!changes.entries.empty()) stage->store(db, changes.entries);
+      });
+  const RedefineAttrList done = formsOf(changedRules, storedForms);
   traceInfo("after build Exp , size:%d, %d, %d, %d", done.size(), changes.entries.size(),
             changes.codes.size(), operation);
   if (done.empty()) return done;
