@@ -19,7 +19,8 @@ constexpr Oid kByteaType = 17;
 
 // The "C" collation orders text by its bytes, as SQLite does.
 constexpr Dialect kDialect{.parameter = "${}",
-                           .listParameter = "(select unnest(${}::integer[]))",
+                           .inList = "= any(${}::integer[])",
+                           .notInList = "<> all(${}::integer[])",
                            .textType = "text collate \"C\"",
                            .clobType = "bytea",
                            .rowIdColumn = ", rowid bigint generated always as identity",
