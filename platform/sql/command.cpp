@@ -136,6 +136,7 @@ void SACommand::run(std::span<const SqlValue> values) {
   if (m_nativeSql.empty()) throw SAException("the command has no text");
   std::ranges::for_each(values, requireStorable);
   observeStatement(m_text);
+  m_connection.beforeStatement(m_nativeSql);
   if (!m_statement) m_statement = m_connection.borrowStatement(m_nativeSql);
   m_statement->execute(values);
   m_rowsAffected = m_statement->rowsAffected();
