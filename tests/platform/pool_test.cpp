@@ -117,6 +117,49 @@ TEST_F(DatabaseSetting, ThatIsUnusableIsExplainedWithoutItsPassword) {
   }
 }
 
+using PasswordSetting = HostTest;
+
+// Every trace, at every level, and every error text: with the right password in either place of a
+// URL, with a wrong one, with none, and with the server down.
+TEST_F(PasswordSetting, NeverShowsThePassword) {
+  const TemporaryCluster server("s3cret");
+  const std::string plain = server.setting();
+  const std::string socket = plain.substr(plain.find("host=") + 5);
+  const std::string right = plain + "&password=s3cret";
+  const std::string encoded = "postgresql://zovoru:s3%63ret@/postgres?host=" + socket;
+  const std::pair<std::string, int32_t> cases[] = {
+      {right, Result::Ok},
+      {encoded, Result::Ok},
+      {plain + "&password=wr0ng", Result::NoConnection},
+      {plain, Result::NoConnection}};
+  const auto expectNoPassword = [](const auto& texts) {
+    EXPECT_THAT(texts,
+                testing::Each(testing::AllOf(Not(HasSubstr("s3cret")), Not(HasSubstr("s3%63ret")),
+                                             Not(HasSubstr("wr0ng")))));
+  };
+  const auto tryEach = [&](int32_t expected, const std::string& database) {
+    SCOPED_TRACE(database);
+    EXPECT_EQ(
+        startPlatform({.database = database, .traceLevel = TraceLevel::Debug}, host.services()),
+        expected);
+    if (expected == Result::Ok) {
+      EXPECT_OK(countRows());
+    }
+    stopPlatform();
+    expectNoPassword(host.traces.take());
+    try {
+      const SAConnection connection(database, 1s);
+      EXPECT_EQ(expected, Result::Ok);
+    } catch (const SAException& error) {
+      expectNoPassword(std::vector<std::string>{error.what()});
+    }
+  };
+  for (const auto& [database, result] : cases) tryEach(result, database);
+  server.stop();
+  tryEach(Result::NoConnection, right);
+  tryEach(Result::NoConnection, encoded);
+}
+
 TEST(Limiter, BoundsThreadsPerSourceAndLetsThoseInsideEnterAgain) {
   constexpr size_t kPlaces = CFMThreadLimitSingle::kThreadsPerSource;
   std::atomic<size_t> inside = 0;

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/sql/exception.h"
@@ -30,13 +30,17 @@ bool patiently(Attempt attempt) {
   return true;
 }
 
+SAException systemError(const std::string& path) {
+  return SAException(path + ": " + std::error_code(errno, std::generic_category()).message());
+}
+
 // A lock on a file beside the database. The system drops it when the process ends, and only the
 // library asks for it, so the database file stays open to every tool.
 class FileClaim final : public DatabaseClaim {
  public:
   explicit FileClaim(const std::string& database) : m_path(database + "-lock") {
     m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_fd < 0) throw SAException(m_path + ": " + std::strerror(errno));
+    if (m_fd < 0) throw systemError(m_path);
   }
 
   ~FileClaim() override { ::close(m_fd); }
@@ -53,7 +57,7 @@ class FileClaim final : public DatabaseClaim {
     whole.l_whence = SEEK_SET;
     if (::fcntl(m_fd, F_SETLK, &whole) == 0) return true;
     if (errno == EACCES || errno == EAGAIN) return false;
-    throw SAException(m_path + ": " + std::strerror(errno));
+    throw systemError(m_path);
   }
 
  private:
