@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   using namespace Zovoru;
   if (argc < 2) return 2;
   const int32_t result = startPlatform({.database = argv[1]});
-  std::cout << result << std::endl;
+  std::cout << result << '\n' << std::flush;  // The test waits for this line.
   if (result == Result::Ok && argc > 2 && std::string(argv[2]) == "hold") {
     for (std::string line; std::getline(std::cin, line);) {
     }
