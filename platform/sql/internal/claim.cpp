@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/base/trace.h"
 #include "platform/sql/exception.h"
 #include "platform/sql/internal/drivers.h"
 
@@ -68,9 +69,25 @@ class FileClaim final : public DatabaseClaim {
 // A session-level advisory lock, on a connection of its own. The server drops it with the session.
 // Its key is not the one by which writers take turns.
 class ServerClaim final : public DatabaseClaim {
+  // Two numbers, where the writers' lock is one, so that the two never meet.
+  static constexpr std::string_view kKey =
+      "hashtext('zovoru-fm.service'), hashtext(current_schema())";
+
  public:
   ServerClaim(std::string database, std::chrono::milliseconds timeOut)
       : m_database(std::move(database)), m_timeOut(timeOut) {}
+
+  // The server would release it only once it has seen the session end.
+  ~ServerClaim() override {
+    if (!m_session || !m_session->isAlive()) return;
+    try {
+      m_session->prepare("select pg_advisory_unlock(" + std::string(kKey) + ")")->execute({});
+    } catch (const SAException& error) {
+      traceDebug("DatabaseClaim, closing the session releases it instead: %s", error.what());
+    }
+  }
+  ServerClaim(const ServerClaim&) = delete;
+  ServerClaim& operator=(const ServerClaim&) = delete;
 
   void requireHeld() override {
     const std::lock_guard lock(m_mutex);
@@ -90,8 +107,7 @@ class ServerClaim final : public DatabaseClaim {
  private:
   bool tryTakeLocked() {
     if (!m_session) m_session = openPostgres(m_database, m_timeOut);
-    const auto ask = m_session->prepare(
-        "select pg_try_advisory_lock(hashtext('zovoru-fm.service'), hashtext(current_schema()))");
+    const auto ask = m_session->prepare("select pg_try_advisory_lock(" + std::string(kKey) + ")");
     ask->execute({});
     return ask->fetch() && ask->bytes(0) == "t";
   }
