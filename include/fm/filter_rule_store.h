@@ -69,10 +69,10 @@ class ZOVORU_FM_API QzFMAlarmShieldPO {
   // Removes the NE sources whose rule is gone.
   int32_t CheckRules() const;
 
-  // What the Active column adds to a rule's activity, and the SQL condition on the rows of the
-  // rule table that selects this object's kind.
+  // What the Active column adds to a rule's activity, and the SQL condition that then picks the
+  // rows of this kind of rule.
   int32_t activeOffset() const;
-  std::string ownKindCondition() const;
+  std::string ownKindSql() const;
 
   int32_t copyNESources(SAConnection& db, const std::string& workTable) const;
   int32_t insertRuleRow(SAConnection& db, const QzFMAlarmShieldAttr& rule) const;
