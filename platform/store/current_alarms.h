@@ -91,7 +91,8 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   // NEs.
 
   // Brings the NE's alarms into line with those that it reports, in one transaction. Known alarms
-  // stay as they are, those no longer reported are cleared, and the new ones are appended.
+  // stay as they are, those no longer reported are cleared, and the new ones are appended. Alarms
+  // that the report lists more than once (same AgentCsn, kind and object) count once.
   [[nodiscard]] int32_t refreshActiveAlm(const std::string& oid, const ReportedAlarms& reported,
                                          AlmRecordPtrList& newAlarms);
   // Takes the NE's OID or its FDN.

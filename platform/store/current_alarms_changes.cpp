@@ -133,9 +133,13 @@ int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms
   }
   Records added;
   added.reserve(reported.size());
+  // A device may list one alarm twice in a report; it is still one alarm.
+  std::set<Identity> seen;
   for (const auto& [agentCsn, alarm] : reported) {
     if (alarm.IsCleared != 0) continue;
-    const auto [known, end] = unreported.equal_range(identityOf(alarm, ne.FDN));
+    const Identity identity = identityOf(alarm, ne.FDN);
+    if (!seen.insert(identity).second) continue;
+    const auto [known, end] = unreported.equal_range(identity);
     if (known == end) {
       added.emplace_back(alarm).NE = ne;
     } else {

@@ -60,6 +60,27 @@ TEST_P(OneNE, NewAlarmsAreAddedKnownOnesStayAndTheRestAreCleared) {
   EXPECT_THAT(mediated(), IsEmpty());
 }
 
+TEST_P(OneNE, AnAlarmListedTwiceIsStoredAndSentOnce) {
+  raiseAlarms({alarmOn(".2", 1)});
+  const AlmRecord_t twice = alarmOn(".1", 1);
+  devices->active[".1"] = {twice, alarmOn(".1", 2), twice};
+  devices->active[".2"] = {alarmOn(".2", 1), alarmOn(".2", 1)};
+  EXPECT_OK(synchronise(".1"));
+  EXPECT_OK(synchronise(".2"));
+  EXPECT_THAT(mediated(), ElementsAre(CsnList{2, 3}));
+
+  // Neither the same report again nor one with a single copy changes anything.
+  EXPECT_OK(synchronise(".1"));
+  devices->active[".1"] = {twice, alarmOn(".1", 2)};
+  devices->active[".2"] = {alarmOn(".2", 1)};
+  EXPECT_OK(synchronise(".1"));
+  EXPECT_OK(synchronise(".2"));
+  EXPECT_THAT(mediated(), IsEmpty());
+  restart();
+  EXPECT_THAT(sql("select NEOid, Id, IsCleared from tbl_cur_alm order by LogId"),
+              ElementsAre(".2|1|0", ".1|1|0", ".1|2|0"));
+}
+
 TEST_P(OneNE, AFailedStatementFailsTheSynchronisationAndChangesNothing) {
   ASSERT_OK(synchronise(".1"));
   raiseAlarms({alarmOn(".1", 1)});
