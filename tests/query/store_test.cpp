@@ -62,6 +62,24 @@ TEST_P(Stores, EveryFieldOfARecordSurvivesARestart) {
   EXPECT_EQ(CFdnManager::instance()->GetStrFdn(alarms[0].LinkFDNId), ".11");
 }
 
+TEST_P(Stores, ARaisedRecordWithTextThatIsNotUtf8CostsTheBatchNothing) {
+  AlmRecord_t latin1 = alarmOn(".1");
+  latin1.MoName = "Caf\xe9 port 2";
+  latin1.LinkFDN = std::string(".1\0", 3);
+  std::vector<AlmRecord_t> alarms{alarmOn(".1", 2), latin1};
+  std::vector<AlmRecord_t> events{latin1, alarmOn(".1", 3)};
+  host.traces.take();
+  ASSERT_OK(current().raiseAlarms(alarms));
+  ASSERT_OK(CEventLogMgr::instance()->raiseEvents(events));
+  EXPECT_THAT(host.traces.take(), ElementsAre(HasSubstr("not UTF-8"), HasSubstr("not UTF-8")));
+  EXPECT_EQ(alarms[1].MoName, "Caf\uFFFD port 2");
+  EXPECT_EQ(events[0].LinkFDN, ".1\uFFFD");
+  restart();
+  EXPECT_THAT(held({1, 2}), ElementsAreArray(alarms));
+  EXPECT_THAT(sql("select LogId, MoName, LinkFDN from tbl_event_log order by LogId"),
+              ElementsAre("3|Caf\uFFFD port 2|.1\uFFFD", "4||"));
+}
+
 TEST_P(Stores, AlarmIsInExactlyOneTableWhereverTheMoveFails) {
   raiseAlarms({alarmOn(".1")});
   const AlmRecordPtrList done{makeRecordPtr(finished({.LogId = 1}))};

@@ -81,6 +81,28 @@ TEST_P(OneNE, AnAlarmListedTwiceIsStoredAndSentOnce) {
               ElementsAre(".2|1|0", ".1|1|0", ".1|2|0"));
 }
 
+TEST_P(OneNE, TextThatIsNotUtf8IsStoredMendedWithTheRestOfTheReport) {
+  AlmRecord_t latin1 = alarmOn(".1", 1);
+  latin1.FDN = ".1.Caf\xe9";
+  latin1.MoName = "Caf\xe9 port 2";
+  latin1.ExtendInfo = std::string("a\0b\xff", 4);
+  devices->active[".1"] = {latin1, latin1, alarmOn(".1", 2)};
+  host.traces.take();
+  EXPECT_OK(synchronise(".1"));
+  EXPECT_THAT(host.traces.take(), Contains(HasSubstr("not UTF-8")).Times(1));
+  const auto batches = host.mediation.batches.take();
+  ASSERT_THAT(batches, ElementsAre(SizeIs(2)));
+  EXPECT_EQ(batches[0].front().MoName, "Caf\uFFFD port 2");
+
+  // The mended alarm is the one that the device keeps reporting.
+  EXPECT_OK(synchronise(".1"));
+  EXPECT_THAT(mediated(), IsEmpty());
+  restart();
+  EXPECT_THAT(sql("select FDN, MoName, ExtendInfo, IsCleared from tbl_cur_alm order by LogId"),
+              ElementsAre(".1.Caf\uFFFD|Caf\uFFFD port 2|a\uFFFDb\uFFFD|0", ".1|||0"));
+  EXPECT_EQ(held(1), batches[0].front());
+}
+
 TEST_P(OneNE, AFailedStatementFailsTheSynchronisationAndChangesNothing) {
   ASSERT_OK(synchronise(".1"));
   raiseAlarms({alarmOn(".1", 1)});
