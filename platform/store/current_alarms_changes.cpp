@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "platform/base/clock.h"
+#include "platform/base/trace.h"
 #include "platform/host/inventory.h"
 #include "platform/sql/guard.h"
 #include "platform/store/current_alarms.h"
@@ -148,6 +149,13 @@ int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms
   ne = {toStorableText(ne.FDN), toStorableText(oid)};
 
   MutexGuard changing(m_changeMutex);
+  // The NE may have been deleted while its device answered. Under this lock its deletion either
+  // comes before the check or finds the alarms stored and takes them too.
+  if (GetZoneInfoByNe(ne.FDN) == kNEInNoZone) {
+    traceError("CurAlmMgr::refreshActiveAlm, NE %s is gone, so are its alarms", ne.FDN);
+    result = deleteRowsOf(csnsOfNE(ne.OID));
+    return result == Result::Ok ? Result::Fail : result;
+  }
   std::multimap<Identity, const AlmRecord_t*> unreported;
   for (const int32_t csn : csnsOfNE(ne.OID)) {
     const AlmRecord_t& held = m_held.at(csn);
@@ -185,6 +193,13 @@ int32_t CurAlmMgr::delNEAlarms(const std::string& given, bool& deletedAny) {
     if (m_held.at(*entry->second.begin()).NE.FDN == ne) csns = csnsOfNE(entry->first);
   }
   if (csns.empty()) return Result::Ok;
+  const int32_t result = deleteRowsOf(csns);
+  deletedAny = result == Result::Ok;
+  return result;
+}
+
+int32_t CurAlmMgr::deleteRowsOf(const std::vector<int32_t>& csns) {
+  if (csns.empty()) return Result::Ok;
   const int32_t result =
       withTransaction("CurAlmMgr::delNEAlarms", Result::DeleteFailed, [&](SAConnection& db) {
         deleteRows(db, isAnyOf("LogId", csns));
@@ -193,7 +208,6 @@ int32_t CurAlmMgr::delNEAlarms(const std::string& given, bool& deletedAny) {
   if (result != Result::Ok) return result;
   Write_Lock_Guard guard(m_lock);
   for (const int32_t csn : csns) drop(csn);
-  deletedAny = true;
   return Result::Ok;
 }
 

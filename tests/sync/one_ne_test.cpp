@@ -139,6 +139,21 @@ TEST_P(OneNE, OnlyAnNEThatIsKnownToBeGoneLosesItsAlarms) {
   EXPECT_THAT(activeAlarms(), ElementsAre(".0|1", ".9|1"));
 }
 
+TEST_P(OneNE, AnNEDeletedWhileItsDeviceAnswersGetsNoAlarmsBack) {
+  raiseAlarms({alarmOn(".1", 1), alarmOn(".2", 1)});
+  devices->active[".1"] = {alarmOn(".1", 1), alarmOn(".1", 2)};
+  devices->whenAsked = [this](const std::string& fdn) {
+    host.inventory.nes = {".2", ".3", ".4"};
+    bool deletedAny = false;
+    EXPECT_OK(CurAlmMgr::instance()->delNEAlarms(fdn, deletedAny));
+    EXPECT_TRUE(deletedAny);
+  };
+  EXPECT_EQ(synchronise(".1"), Result::Fail);
+  EXPECT_THAT(mediated(), IsEmpty());
+  restart();
+  EXPECT_THAT(sql("select NEOid from tbl_cur_alm"), ElementsAre(".2"));
+}
+
 TEST_P(OneNE, TheExtensionsAnswersDecide) {
   constexpr int32_t kAbsent = -1;
   struct Case {
