@@ -17,13 +17,24 @@ using Reply = Handle<PGresult, PQclear>;
 
 constexpr Oid kByteaType = 17;
 
-// The "C" collation orders text by its bytes, as SQLite does.
+// The "C" collation orders text by its bytes, as SQLite does. A b-tree entry holds at most about
+// 2,700 bytes, so long texts are kept unique by a hash index, which compares the texts themselves
+// when their hashes meet. Earlier versions kept FDNs unique by a b-tree.
 constexpr Dialect kDialect{.parameter = "${}",
                            .listParameter = "(select unnest(${}::integer[]))",
                            .textType = "text collate \"C\"",
                            .clobType = "bytea",
                            .rowIdColumn = ", rowid bigint generated always as identity",
-                           .tableOptions = ""};
+                           .tableOptions = "",
+                           .uniqueText = "exclude using hash ({} with =)",
+                           .schemaUpgrade = R"sql(
+do $$ begin
+  if exists (select from pg_constraint
+             where conrelid = 'tbl_fdn'::regclass and conname = 'tbl_fdn_fdn_key') then
+    alter table tbl_fdn drop constraint tbl_fdn_fdn_key;
+    alter table tbl_fdn add constraint tbl_fdn_fdn exclude using hash (FDN with =);
+  end if;
+end $$)sql"};
 
 // The client library quotes the parts of a URL that it cannot make sense of, and an "@" or "/" in a
 // password turns the rest of the password into such a part.
