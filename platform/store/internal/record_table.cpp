@@ -192,17 +192,22 @@ void insert(SAConnection& db, const std::string& table, std::span<const AlmRecor
 
 void updateStates(SAConnection& db, const std::string& table,
                   std::span<const AlmRecord_t> records) {
-  if (records.empty()) return;
-  StringList assignments;
-  forEachStateColumn(records.front(), [&](const std::string& column, auto) {
-    assignments.push_back(column + " = :" + column);
-  });
-  SACommand update(
-      db, "update " + table + " set " + List2String(assignments, ", ") + " where LogId = :csn");
+  // Alarms cleared or acknowledged together mostly share their new state, so that one statement
+  // writes them all.
+  std::map<std::vector<int64_t>, std::vector<int32_t>> csnsByState;
   for (const AlmRecord_t& record : records) {
-    forEachStateColumn(record, [&](auto column, auto value) { update.Param(column) = value; });
-    update.Param("csn") = record.LogId;
-    update.Execute();
+    std::vector<int64_t> state;
+    forEachStateColumn(record, [&](auto, auto value) { state.push_back(value); });
+    csnsByState[std::move(state)].push_back(record.LogId);
+  }
+  for (const auto& [state, csns] : csnsByState) {
+    SqlText assignments;
+    size_t position = 0;
+    forEachStateColumn(records.front(), [&](const std::string& column, auto) {
+      assignments += {(position == 0 ? "" : ", ") + column + " = ?", {state[position]}};
+      ++position;
+    });
+    executeSql(db, "update " + table + " set " + assignments + " where " + isAnyOf("LogId", csns));
   }
 }
 
