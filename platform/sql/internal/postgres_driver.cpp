@@ -100,21 +100,27 @@ class PostgresSession final : public DriverSession {
     run(std::exchange(m_statementSavepoint, false) ? "release statement; " + sql : sql);
   }
 
-  // Sends a request so that its failure leaves an open transaction usable.
-  template <class Request>
-  Reply isolated(Request request) {
+  // Sends a request so that its failure leaves an open transaction usable. `send` issues it in its
+  // asynchronous form. Inside a transaction the request goes with its savepoint in one round trip.
+  template <class Send>
+  Reply isolated(Send send) {
     if (PQtransactionStatus(handle()) != PQTRANS_INTRANS) {
       deallocateUnused();
-      return checked(request(handle()));
+      if (send(handle()) != 1) throw lastError();
+      return checked(lastResult());
     }
-    controlSavepoint("savepoint statement");
-    m_statementSavepoint = true;
-    try {
-      return checked(request(handle()));
-    } catch (const SAException&) {
+    std::vector<const char*> controls;
+    if (std::exchange(m_statementSavepoint, false)) controls.push_back("release statement");
+    controls.push_back("savepoint statement");
+    std::vector<Reply> replies = pipelined(controls, send);
+    const auto failed = std::ranges::find_if_not(replies, succeeded);
+    m_statementSavepoint = failed == replies.end() || failed + 1 == replies.end();
+    if (failed == replies.end()) return std::move(replies.back());
+    const SAException error = errorOf(failed->get());
+    if (m_statementSavepoint) {
       const Reply ignored(PQexec(handle(), "rollback to statement"));
-      throw;
     }
+    throw error;
   }
 
   std::string newStatementName() { return "s" + std::to_string(++m_statementsNamed); }
@@ -124,11 +130,53 @@ class PostgresSession final : public DriverSession {
   PGconn* handle() const { return m_db.get(); }
   Reply run(const std::string& sql) { return checked(PQexec(handle(), sql.c_str())); }
 
-  // The first line says what is wrong. Further ones may quote the row.
-  SAException lastError() const {
-    const std::string message = PQerrorMessage(handle());
-    return SAException(message.substr(0, message.find('\n')));
+  static bool succeeded(const Reply& reply) {
+    const ExecStatusType status = PQresultStatus(reply.get());
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
   }
+
+  // The first line says what is wrong. Further ones may quote the row.
+  static SAException errorOf(std::string_view message) {
+    return SAException(std::string(message.substr(0, message.find('\n'))));
+  }
+  static SAException errorOf(const PGresult* reply) {
+    return errorOf(reply ? PQresultErrorMessage(reply) : "the server sent no result");
+  }
+
+  // The result of the request just sent; any further ones are dropped.
+  PGresult* lastResult() const {
+    PGresult* last = nullptr;
+    while (PGresult* next = PQgetResult(handle())) {
+      PQclear(last);
+      last = next;
+    }
+    return last;
+  }
+
+  // Sends the controls and then the request without waiting in between, and returns the reply of
+  // each. Once one has failed, those after it are refused unread.
+  template <class Send>
+  std::vector<Reply> pipelined(const std::vector<const char*>& controls, Send send) {
+    if (PQenterPipelineMode(handle()) != 1) throw lastError();
+    bool sent = true;
+    for (const char* control : controls) {
+      sent = sent &&
+             PQsendQueryParams(handle(), control, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    }
+    sent = sent && send(handle()) == 1 && PQpipelineSync(handle()) == 1;
+    if (!sent) {  // Only a connection that is lost refuses to send.
+      const SAException error = lastError();
+      PQexitPipelineMode(handle());
+      throw error;
+    }
+    std::vector<Reply> replies;
+    for (size_t i = 0; i <= controls.size(); ++i) replies.emplace_back(lastResult());
+    const Reply sync(PQgetResult(handle()));
+    PQexitPipelineMode(handle());
+    return replies;
+  }
+
+  SAException lastError() const { return errorOf(PQerrorMessage(handle())); }
 
   Reply checked(PGresult* result) const {
     Reply reply(result);
@@ -151,8 +199,10 @@ class PostgresStatement final : public DriverStatement {
  public:
   PostgresStatement(PostgresSession& session, const std::string& sql)
       : m_session(session), m_name(session.newStatementName()) {
-    session.isolated([&](PGconn* db) { return PQprepare(db, name(), sql.c_str(), 0, nullptr); });
-    m_description = session.isolated([&](PGconn* db) { return PQdescribePrepared(db, name()); });
+    session.isolated(
+        [&](PGconn* db) { return PQsendPrepare(db, name(), sql.c_str(), 0, nullptr); });
+    m_description =
+        session.isolated([&](PGconn* db) { return PQsendDescribePrepared(db, name()); });
   }
 
   ~PostgresStatement() override { m_session.deallocateLater(std::move(m_name)); }
@@ -173,8 +223,8 @@ class PostgresStatement final : public DriverStatement {
       binary.push_back(raw);
     }
     m_rows = m_session.isolated([&](PGconn* db) {
-      return PQexecPrepared(db, name(), static_cast<int>(data.size()), data.data(), lengths.data(),
-                            binary.data(), /*resultFormat=*/0);
+      return PQsendQueryPrepared(db, name(), static_cast<int>(data.size()), data.data(),
+                                 lengths.data(), binary.data(), /*resultFormat=*/0);
     });
   }
 
