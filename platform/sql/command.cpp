@@ -172,7 +172,8 @@ void SACommand::insertBatch() {
   transaction.begin_tran();
   for (std::span rest(values); !rest.empty();) {
     // Powers of two keep the number of different statements to prepare small.
-    const size_t rows = std::bit_floor(std::min(rest.size() / columns, m_batchMaxRows));
+    const size_t rows = std::bit_floor(
+        std::min({rest.size() / columns, m_batchMaxRows, kMaxBatchValues / columns}));
     Close();
     m_nativeSql = batchInsertText(rows);
     run(rest.first(rows * columns));
