@@ -19,7 +19,9 @@ constexpr Oid kByteaType = 17;
 
 // The "C" collation orders text by its bytes, as SQLite does. A b-tree entry holds at most about
 // 2,700 bytes, so long texts are kept unique by a hash index, which compares the texts themselves
-// when their hashes meet. Earlier versions kept FDNs unique by a b-tree.
+// when their hashes meet. Earlier versions kept FDNs unique by a b-tree. Every current alarm is
+// cleared or acknowledged in its time; room left on its page keeps the row's new version there,
+// without new index entries, which makes clearing many alarms at once several times faster.
 constexpr Dialect kDialect{.parameter = "${}",
                            .listParameter = "(select unnest(${}::integer[]))",
                            .textType = "text collate \"C\"",
@@ -33,6 +35,10 @@ do $$ begin
              where conrelid = 'tbl_fdn'::regclass and conname = 'tbl_fdn_fdn_key') then
     alter table tbl_fdn drop constraint tbl_fdn_fdn_key;
     alter table tbl_fdn add constraint tbl_fdn_fdn exclude using hash (FDN with =);
+  end if;
+  if not exists (select from pg_class
+                 where oid = 'tbl_cur_alm'::regclass and reloptions @> '{fillfactor=50}') then
+    alter table tbl_cur_alm set (fillfactor = 50);
   end if;
 end $$)sql"};
 
@@ -86,18 +92,25 @@ class PostgresSession final : public DriverSession {
   void commit() override {
     m_statementSavepoint = false;
     // An aborted transaction answers the commit with a rollback, not with an error.
-    if (std::string_view(PQcmdStatus(run("commit").get())) != "COMMIT") {
+    if (std::string_view(PQcmdStatus(run(withPendingControls("commit")).get())) != "COMMIT") {
       throw SAException("the database has rolled the transaction back");
     }
   }
 
   void rollback() override {
     m_statementSavepoint = false;
+    m_pendingControls.clear();
     run("rollback");
   }
 
+  // Setting and releasing a savepoint wait for the next statement, to go with it. Going back to
+  // one happens at once.
   void controlSavepoint(const std::string& sql) override {
-    run(std::exchange(m_statementSavepoint, false) ? "release statement; " + sql : sql);
+    if (std::exchange(m_statementSavepoint, false))
+      m_pendingControls.emplace_back("release statement");
+    m_pendingControls.push_back(sql);
+    if (!sql.starts_with("rollback")) return;
+    run(withPendingControls(""));
   }
 
   // Sends a request so that its failure leaves an open transaction usable. `send` issues it in its
@@ -109,9 +122,9 @@ class PostgresSession final : public DriverSession {
       if (send(handle()) != 1) throw lastError();
       return checked(lastResult());
     }
-    std::vector<const char*> controls;
-    if (std::exchange(m_statementSavepoint, false)) controls.push_back("release statement");
-    controls.push_back("savepoint statement");
+    std::vector<std::string> controls = std::exchange(m_pendingControls, {});
+    if (std::exchange(m_statementSavepoint, false)) controls.emplace_back("release statement");
+    controls.emplace_back("savepoint statement");
     std::vector<Reply> replies = pipelined(controls, send);
     const auto failed = std::ranges::find_if_not(replies, succeeded);
     m_statementSavepoint = failed == replies.end() || failed + 1 == replies.end();
@@ -156,12 +169,12 @@ class PostgresSession final : public DriverSession {
   // Sends the controls and then the request without waiting in between, and returns the reply of
   // each. Once one has failed, those after it are refused unread.
   template <class Send>
-  std::vector<Reply> pipelined(const std::vector<const char*>& controls, Send send) {
+  std::vector<Reply> pipelined(const std::vector<std::string>& controls, Send send) {
     if (PQenterPipelineMode(handle()) != 1) throw lastError();
     bool sent = true;
-    for (const char* control : controls) {
-      sent = sent &&
-             PQsendQueryParams(handle(), control, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    for (const std::string& control : controls) {
+      sent = sent && PQsendQueryParams(handle(), control.c_str(), 0, nullptr, nullptr, nullptr,
+                                       nullptr, 0) == 1;
     }
     sent = sent && send(handle()) == 1 && PQpipelineSync(handle()) == 1;
     if (!sent) {  // Only a connection that is lost refuses to send.
@@ -178,6 +191,13 @@ class PostgresSession final : public DriverSession {
 
   SAException lastError() const { return errorOf(PQerrorMessage(handle())); }
 
+  // The statement after the savepoint controls that wait, which are sent with it.
+  std::string withPendingControls(const std::string& sql) {
+    std::string all;
+    for (const std::string& control : std::exchange(m_pendingControls, {})) all += control + "; ";
+    return sql.empty() && !all.empty() ? all.substr(0, all.size() - 2) : all + sql;
+  }
+
   Reply checked(PGresult* result) const {
     Reply reply(result);
     const ExecStatusType status = PQresultStatus(result);
@@ -191,6 +211,7 @@ class PostgresSession final : public DriverSession {
 
   Handle<PGconn, PQfinish> m_db;
   bool m_statementSavepoint = false;  // The last statement's savepoint is still to be released.
+  std::vector<std::string> m_pendingControls;  // Savepoint controls not sent yet.
   uint64_t m_statementsNamed = 0;
   std::vector<std::string> m_unusedStatements;
 };
