@@ -209,6 +209,28 @@ TEST_P(OneNE, TheTrapProbeHasItsOwnExtensionWhichIsReleasedEvenWhenItThrows) {
   EXPECT_THAT(registry->released, ElementsAre(kTrapProbeExtension, kTrapProbeExtension));
 }
 
+TEST_P(OneNE, AReportIsStoredAndClearedInAFewStatementsHoweverLong) {
+  for (int32_t id = 1; id <= 300; ++id) {
+    AlmRecord_t alarm = alarmOn(".1", id);
+    alarm.FDN = ".1." + std::to_string(id);
+    devices->active[".1"].push_back(alarm);
+  }
+  {
+    const StatementCount statements;
+    EXPECT_OK(synchronise(".1"));
+    EXPECT_LE(statements.seen(), 20);
+  }
+  devices->active.clear();
+  {
+    const StatementCount statements;
+    EXPECT_OK(synchronise(".1"));
+    EXPECT_LE(statements.seen(), 3);
+  }
+  restart();
+  EXPECT_THAT(sql("select count(*), sum(IsCleared) from tbl_cur_alm"), ElementsAre("300|300"));
+  EXPECT_THAT(sql("select count(*) from tbl_fdn"), ElementsAre("301"));
+}
+
 TEST_P(OneNE, OverlappingSynchronisationsAddEachAlarmOnce) {
   for (int32_t id = 1; id <= 20; ++id) devices->active[".1"].push_back(alarmOn(".1", id));
   {
