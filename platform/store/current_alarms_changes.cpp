@@ -156,16 +156,16 @@ int32_t CurAlmMgr::archiveFinishedAlarms() {
 
 int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms& reported,
                                     AlmRecordPtrList& newAlarms) {
-  NEInfo_t ne;
-  int32_t result = ProductCustomizeModuleManager::instance()->oid2Fdn(oid, ne.FDN);
+  std::string fdn;  // As the inventory knows it.
+  int32_t result = ProductCustomizeModuleManager::instance()->oid2Fdn(oid, fdn);
   if (result == Result::Ok) result = ensureLoaded();
   if (result != Result::Ok) return result;
-  ne = {toStorableText(ne.FDN), toStorableText(oid)};
+  const NEInfo_t ne{toStorableText(fdn), toStorableText(oid)};
 
   MutexGuard changing(m_changeMutex);
   // The NE may have been deleted while its device answered. Under this lock its deletion either
   // comes before the check or finds the alarms stored and takes them too.
-  if (GetZoneInfoByNe(ne.FDN) == kNEInNoZone) {
+  if (GetZoneInfoByNe(fdn) == kNEInNoZone) {
     traceError("CurAlmMgr::refreshActiveAlm, NE %s is gone, so are its alarms", ne.FDN);
     result = deleteRowsOf(csnsOfNE(ne.OID));
     return result == Result::Ok ? Result::Fail : result;
