@@ -48,8 +48,8 @@ TEST_P(Changes, AreStoredAuditedAndDecideTheSameAfterARestart) {
 }
 
 TEST_P(Changes, HoldARuleAsARestartWouldLoadIt) {
-  ASSERT_OK(change(
-      Add, {{.Active = 65536, .AckCond = {{" ne", "ne ", 0, {" .1 ", ""}}, {"t", "NETYPE"}}}}));
+  ASSERT_OK(
+      change(Add, {{.Active = 65536, .AckCond = {{" ne", "ne ", 0, {".1"}}, {"t", "NETYPE"}}}}));
   ASSERT_OK(change(Update, {rule("NE|.2", RealTime, -1)}));
   EXPECT_THAT(listed(CustomRules), ElementsAre("1 on now NE|NE|.1;T|NETYPE|,; a"));
   EXPECT_EQ(decisions(), "R---");
@@ -62,18 +62,38 @@ TEST_P(Changes, HoldARuleAsARestartWouldLoadIt) {
   EXPECT_EQ(decisions(), "----");
 }
 
+// Each of these conditions would be read back as another one, or give other bytes to a client.
 TEST_P(Changes, ThatAreMalformedChangeNothing) {
+  ASSERT_OK(change(Add, {rule("NE|.1")}));
   const auto before = everything();
   EXPECT_EQ(change(5, {rule("NE|.1")}, 9), Result::Fail);
   AutoAckAttrList rules{rule("NE|.1"), rule("NE|.2")};
   EXPECT_EQ(manager().setAckCond(kAlice, Add, rules, 9, "", {"x"}, 2), Result::Fail);
-  for (const FieldCond_t& condition : FieldCondList{{"a;b", "NE", 1, {".1"}},
-                                                    {"NE", "N|E", 1, {".1"}},
-                                                    {"NE", "NE", 1, {".1,.2"}},
-                                                    {"NE", "NE", 1, {" ", ""}}}) {
-    EXPECT_EQ(change(Add, {rule("NE|.1"), {.AckCond = {condition}}}, 9), Result::Fail);
+  const FieldCondList malformed{{"a;b", "NE", 1, {".1"}},
+                                {"NE", "N|E", 1, {".1"}},
+                                {"NE", "NE", 1, {".1,.2"}},
+                                {"NE", "NE", 1, {" ", ""}},
+                                {"SEVERITY", "", 1, {}},
+                                {"FUNCTIONTYPE", " ", 1, {"Equipment"}},
+                                {"", "NE", 1, {".2"}},
+                                {"NE", "NE", 1, {"  .2  "}},
+                                {"NE", "NE", 1, {".2", ""}},
+                                {"NE", "NE", 1, {".\xff"}},
+                                {"NE", "NE", 1, {std::string(".2\0.3", 5)}},
+                                {"NE", "N\xc3", 1, {".2"}}};
+  for (const FieldCond_t& condition : malformed) {
+    SCOPED_TRACE(ackCondToString({condition}));
+    EXPECT_EQ(change(Add, {rule("NE|.3"), {.Active = 1, .AckCond = {condition}}}, 9), Result::Fail);
+    EXPECT_EQ(change(Update, {{.Active = 1, .RuleId = 1, .AckCond = {condition}}}), Result::Fail);
+    EXPECT_EQ(change(UpdateLevelRules, {{.Active = 1, .RuleId = -1, .AckCond = {condition}}}),
+              Result::Fail);
+  }
+  for (const std::string& memo : {std::string("\xff\xfe"), std::string("a\0b", 3)}) {
+    EXPECT_EQ(change(Add, {{.Active = 1, .Memo = memo}}), Result::Fail);
+    EXPECT_EQ(change(Update, {{.Active = 1, .RuleId = 1, .Memo = memo}}), Result::Fail);
   }
   EXPECT_EQ(everything(), before);
+  expectSameAfterRestart();
 }
 
 TEST_P(Changes, RunOutOfIdsRatherThanWrapAround) {

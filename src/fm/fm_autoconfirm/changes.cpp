@@ -47,7 +47,11 @@ int32_t refuseAddition(const ClientOPInfo_t& client) {
   return Result::TooManyAutoAckRules;
 }
 
-bool hasStorableConditions(const AutoAckAttr_t& rule) {
+bool isStorable(const AutoAckAttr_t& rule) {
+  if (!isStorableText(rule.Memo)) {
+    traceError("QzFMAutoAckAlarm::setAckCond, the memo of rule %d cannot be stored", rule.RuleId);
+    return false;
+  }
   if (std::ranges::all_of(rule.AckCond, isStorableCondition)) return true;
   traceError("QzFMAutoAckAlarm::setAckCond, these conditions cannot be stored: %s",
              ackCondToString(rule.AckCond));
@@ -68,7 +72,7 @@ const Operation* checkRequest(int32_t code, const AutoAckAttrList& rules,
     return nullptr;
   }
   const bool writesConditions = code != AutoAckOperation::Delete;
-  if (writesConditions && !std::ranges::all_of(rules, hasStorableConditions)) return nullptr;
+  if (writesConditions && !std::ranges::all_of(rules, isStorable)) return nullptr;
   return operation;
 }
 
