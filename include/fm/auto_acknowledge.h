@@ -85,8 +85,9 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   // wrap, since a negative one would read back as a level rule.
   int32_t allocateRuleId();
 
-  // Takes the object, and those below it, out of every rule. A rule goes when one of its conditions
-  // has lost its last object. Always Ok: rules that cannot be written stay as they are.
+  // Takes the object, and those below it, out of every rule, in one transaction; "." is none. A
+  // rule goes when one of its conditions has lost its last object, and so does a held rule whose
+  // row has gone. Fail when the change cannot be stored, and then every rule stays as it was.
   int32_t delMO(const std::string& fdn);
 
   // In memory only: drops what all timed rules do, and puts these rules in force as custom rules,
@@ -155,8 +156,6 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   bool holds(int32_t ruleId) const;
   // Traces under the operation's name when it is not.
   bool isLoaded(const char* operation) const;
-  [[nodiscard]] static int32_t AutoAckAttrList2ParamList(const AutoAckAttrList& rules,
-                                                         Owners& owners);
 
   // Loading, before any other thread sees the instance.
   [[nodiscard]] int32_t init(int32_t customRules);
@@ -181,11 +180,18 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   [[nodiscard]] int32_t setStartTime(const std::string& startTime);
   [[nodiscard]] int32_t updateParamToDB(const std::string& name, const std::string& value);
 
-  // Each of these runs one transaction, and changes m_mapAckAttr when that has committed.
+  // Each of these runs one transaction, and changes m_mapAckAttr when that has committed. A rule
+  // whose row has gone counts as failed, and is forgotten, with its expressions, as a restart
+  // would.
   [[nodiscard]] int32_t addAttrToDB(const AutoAckAttrList& rules, const Owners& owners);
   [[nodiscard]] int32_t updateAttrToDB(const AutoAckAttrList& rules, const Owners& owners,
                                        uint32_t& failed);
   [[nodiscard]] int32_t delAttrFromDB(const AutoAckAttrList& rules, uint32_t& failed);
+  // The change of delMO, which also brings the expressions up to date.
+  [[nodiscard]] int32_t removeObjectFromDB(const AutoAckAttrList& narrowed,
+                                           const AutoAckAttrList& emptied);
+  void holdStored(const AutoAckAttrList& rules);
+  void forget(const AutoAckAttrList& rules);
 
   // The upkeep of the expressions. A rule that does not compile is traced, and has none.
   void addAckCond(const AutoAckAttrList& rules);

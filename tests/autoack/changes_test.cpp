@@ -135,6 +135,20 @@ TEST_P(Changes, CountTheRulesThatFail) {
   expectSameAfterRestart();
 }
 
+// Beneath the service, the rows of rules 1 to 3 have gone.
+TEST_P(Changes, ForgetAHeldRuleWhoseRowHasGone) {
+  ASSERT_OK(change(Add, {rule("NE|.1"), rule("NE|.2", Timed), rule("NE|.3"), rule("NE|.4")}));
+  sql("delete from tbl_auto_conf where RuleId in (1, 2, 3)");
+  EXPECT_EQ(change(Delete, {rule("", RealTime, 1)}), Result::NothingToDelete);
+  EXPECT_EQ(change(Update, {rule("NE|.2,.3", Timed, 2)}), Result::NothingToUpdate);
+  EXPECT_EQ(change(Update, {rule("NE|.3", RealTime, 3), rule("NE|.1,.4", RealTime, 4)}),
+            Result::Partial);
+  EXPECT_EQ(decisions(), "R--R");
+  EXPECT_THAT(listed(CustomRules), ElementsAre("4 on now NE|NE|.1,.4; b"));
+  EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation where RuleID > 0"), ElementsAre("4"));
+  expectSameAfterRestart();
+}
+
 TEST_P(Changes, ThatFailInTheDatabaseLeaveTheRulesAsTheyWere) {
   ASSERT_OK(change(Add, {rule("NE|.1"), rule("NE|.2")}));
   for (const int32_t operation : {Update, Add, Delete}) {

@@ -75,7 +75,7 @@ Subject autoAckRules() {
       {{"AutoAckAdd", AllOrNothing, add},
        {"AutoAckUpdate", AllOrNothing, update},
        {"AutoAckDelete", AllOrNothing, remove},
-       {"AutoAckDelMO", AlwaysOk, [] { return AutoAck::manager().delMO(kDeletedNE); }},
+       {"AutoAckDelMO", AllOrNothing, [] { return AutoAck::manager().delMO(kDeletedNE); }},
        {"AutoAckLevelsAndParameters", ItemByItem, everything},
        {"AutoAckMode", AllOrNothing, [] { return AutoAck::manager().setAckMode(LevelRules); }}}};
 }

@@ -121,13 +121,4 @@ AutoAckAttrList QzFMAutoAckAlarm::heldRules() const {
   return rules;
 }
 
-int32_t QzFMAutoAckAlarm::AutoAckAttrList2ParamList(const AutoAckAttrList& rules, Owners& owners) {
-  for (const AutoAckAttr_t& rule : rules) {
-    const std::optional<std::string> owner = ownerOf(rule.RuleId, "AutoAckAttrList2ParamList");
-    if (!owner) return Result::Fail;
-    owners[rule.RuleId] = *owner;
-  }
-  return Result::Ok;
-}
-
 }  // namespace Zovoru

@@ -23,14 +23,16 @@ bool relationsWritten(const char* operation, const char* write, int32_t result) 
   return false;
 }
 
-int32_t outcome(uint32_t failed, const AutoAckAttrList& rules) {
-  if (failed >= rules.size()) return Result::Fail;
-  return failed == 0 ? Result::Ok : Result::Partial;
+// Deleting goes by rule id alone.
+FuncRuleRelationList ownerRowsOf(const AutoAckAttrList& rules) {
+  FuncRuleRelationList rows;
+  for (const AutoAckAttr_t& rule : rules) rows.push_back({rule.RuleId, FuncType::AutoAck});
+  return rows;
 }
 
-int32_t allFailed(uint32_t& failed, const AutoAckAttrList& rules) {
-  failed = static_cast<uint32_t>(rules.size());
-  return Result::Fail;
+int32_t outcome(size_t failed, const AutoAckAttrList& rules) {
+  if (failed >= rules.size()) return Result::Fail;
+  return failed == 0 ? Result::Ok : Result::Partial;
 }
 
 // Whether the rule has a row. Nothing when the statement fails.
@@ -46,9 +48,37 @@ std::optional<bool> updateRow(SACommand& update, const AutoAckAttr_t& rule) {
   }
 }
 
-bool replaceRelations(SAConnection& db, const FuncRuleRelationList& rows) {
-  return relationsWritten("UpdateAttrToDB", "delRecord", relations().delRecordEx(db, rows)) &&
-         relationsWritten("UpdateAttrToDB", "addRecord", relations().addRecordEx(db, rows));
+// The rules among them that have no row. Nothing when a statement fails.
+std::optional<AutoAckAttrList> updateRows(SAConnection& db, const std::string& table,
+                                          const AutoAckAttrList& rules) {
+  SACommand update(db, "update " + table +
+                           " set Active=:active, AckType=:acktype, AckCond=:ackCond, "
+                           "Memo=:memo where RuleId=:ruleid");
+  AutoAckAttrList missing;
+  for (const AutoAckAttr_t& rule : rules) {
+    const std::optional<bool> found = updateRow(update, rule);
+    if (!found.has_value()) return std::nullopt;
+    if (!*found) missing.push_back(rule);
+  }
+  return missing;
+}
+
+// The rules among them that had no row. Throws SAException.
+AutoAckAttrList deleteRows(SAConnection& db, const std::string& table,
+                           const AutoAckAttrList& rules) {
+  SACommand remove(db, "delete from " + table + " where RuleId=:ruleid");
+  AutoAckAttrList missing;
+  for (const AutoAckAttr_t& rule : rules) {
+    remove.Execute(rule.RuleId);
+    if (remove.RowsAffected() != 1) missing.push_back(rule);
+  }
+  return missing;
+}
+
+// Rules without a row lose their owners too: a relation row without its rule would refuse the id
+// when a later rule gets it.
+bool deleteRelations(SAConnection& db, const char* operation, const AutoAckAttrList& rules) {
+  return relationsWritten(operation, "delRecord", relations().delRecordEx(db, ownerRowsOf(rules)));
 }
 
 }  // namespace
@@ -66,57 +96,82 @@ int32_t QzFMAutoAckAlarm::addAttrToDB(const AutoAckAttrList& rules, const Owners
   return Result::Ok;
 }
 
+// A held rule whose row has gone is forgotten, as a restart would.
 int32_t QzFMAutoAckAlarm::updateAttrToDB(const AutoAckAttrList& rules, const Owners& owners,
                                          uint32_t& failed) {
-  failed = 0;
+  failed = static_cast<uint32_t>(rules.size());
+  AutoAckAttrList missing;
   const int32_t result =
       withTransaction("QzFMAutoAckAlarm.updateAttrToDB", Result::Fail, [&](SAConnection& db) {
-        SACommand update(db, "update " + tableName() +
-                                 " set Active=:active, AckType=:acktype, AckCond=:ackCond, "
-                                 "Memo=:memo where RuleId=:ruleid");
+        std::optional<AutoAckAttrList> withoutRow = updateRows(db, tableName(), rules);
+        if (!withoutRow.has_value()) return Result::Fail;
+        missing = std::move(*withoutRow);
         Owners updated = owners;
-        for (const AutoAckAttr_t& rule : rules) {
-          const std::optional<bool> found = updateRow(update, rule);
-          if (!found.has_value()) return Result::Fail;
-          if (*found) continue;
-          updated.erase(rule.RuleId);
-          ++failed;
-        }
-        if (!replaceRelations(db, relationRows(updated))) return allFailed(failed, rules);
-        return outcome(failed, rules);
+        for (const AutoAckAttr_t& rule : missing) updated.erase(rule.RuleId);
+        const bool replaced = deleteRelations(db, "UpdateAttrToDB", rules) &&
+                              relationsWritten("UpdateAttrToDB", "addRecord",
+                                               relations().addRecordEx(db, relationRows(updated)));
+        return replaced ? Result::Ok : Result::Fail;
       });
-  if (!Result::isOkOrPartial(result)) return result;
+  if (result != Result::Ok) return result;
+  forget(missing);
+  holdStored(rules);
+  failed = static_cast<uint32_t>(missing.size());
+  return outcome(failed, rules);
+}
+
+// A rule whose row has gone is forgotten all the same.
+int32_t QzFMAutoAckAlarm::delAttrFromDB(const AutoAckAttrList& rules, uint32_t& failed) {
+  failed = static_cast<uint32_t>(rules.size());
+  AutoAckAttrList missing;
+  const int32_t result =
+      withTransaction("QzFMAutoAckAlarm::delAttrFromDB", Result::Fail, [&](SAConnection& db) {
+        missing = deleteRows(db, tableName(), rules);
+        return deleteRelations(db, "delAttrFromDB", rules) ? Result::Ok : Result::Fail;
+      });
+  if (result != Result::Ok) {
+    traceError("QzFMAutoAckAlarm::delAttrFromDB fail!");
+    return result;
+  }
+  forget(rules);
+  failed = static_cast<uint32_t>(missing.size());
+  return outcome(failed, rules);
+}
+
+int32_t QzFMAutoAckAlarm::removeObjectFromDB(const AutoAckAttrList& narrowed,
+                                             const AutoAckAttrList& emptied) {
+  AutoAckAttrList gone = emptied;
+  const int32_t result =
+      withTransaction("QzFMAutoAckAlarm::delMO", Result::Fail, [&](SAConnection& db) {
+        std::optional<AutoAckAttrList> withoutRow = updateRows(db, tableName(), narrowed);
+        if (!withoutRow.has_value()) return Result::Fail;
+        gone.splice(gone.end(), *withoutRow);
+        deleteRows(db, tableName(), emptied);
+        return deleteRelations(db, "delMO", gone) ? Result::Ok : Result::Fail;
+      });
+  if (result != Result::Ok) return result;
+  forget(gone);
+  holdStored(narrowed);
+  AutoAckAttrList kept = narrowed;
+  kept.remove_if([&](const AutoAckAttr_t& rule) { return !holds(rule.RuleId); });
+  updateAckCond(kept);
+  return Result::Ok;
+}
+
+void QzFMAutoAckAlarm::holdStored(const AutoAckAttrList& rules) {
   Write_Lock_Guard guard(m_rwAttr);
   for (const AutoAckAttr_t& rule : rules) {
     const auto held = m_mapAckAttr.find(rule.RuleId);
     if (held != m_mapAckAttr.end()) held->second = rule;
   }
-  return result;
 }
 
-int32_t QzFMAutoAckAlarm::delAttrFromDB(const AutoAckAttrList& rules, uint32_t& failed) {
-  failed = 0;
-  const int32_t result =
-      withTransaction("QzFMAutoAckAlarm::delAttrFromDB", Result::Fail, [&](SAConnection& db) {
-        SACommand remove(db, "delete from " + tableName() + " where RuleId=:ruleid");
-        FuncRuleRelationList deleted;
-        for (const AutoAckAttr_t& rule : rules) {
-          remove.Execute(rule.RuleId);
-          if (remove.RowsAffected() == 1) deleted.push_back({rule.RuleId, FuncType::AutoAck});
-        }
-        failed = static_cast<uint32_t>(rules.size() - deleted.size());
-        if (!relationsWritten("delAttrFromDB", "delRecord", relations().delRecordEx(db, deleted))) {
-          return allFailed(failed, rules);
-        }
-        return outcome(failed, rules);
-      });
-  if (!Result::isOkOrPartial(result)) {
-    traceError("QzFMAutoAckAlarm::delAttrFromDB fail!");
-    return result;
+void QzFMAutoAckAlarm::forget(const AutoAckAttrList& rules) {
+  {
+    Write_Lock_Guard guard(m_rwAttr);
+    for (const AutoAckAttr_t& rule : rules) m_mapAckAttr.erase(rule.RuleId);
   }
-  Write_Lock_Guard guard(m_rwAttr);
-  for (const AutoAckAttr_t& rule : rules) m_mapAckAttr.erase(rule.RuleId);
-  return result;
+  delAckCond(rules);
 }
 
 }  // namespace Zovoru
