@@ -49,7 +49,8 @@ struct AutoAckAttr_t {
   int32_t RuleId = 0;  // The negated level for a level rule, and positive for a custom rule.
   int32_t AckMode = AutoAckMode::LevelRules;
   int32_t AckType = AutoAckType::RealTime;
-  int32_t StartTime = 0;  // For clients: the daily task's start, set in timed rules on loading.
+  int32_t StartTime =
+      0;  // For clients: the daily task's start, which getAckCond gives timed rules.
   FieldCondList AckCond{};
   std::string Memo{};
 
@@ -164,7 +165,6 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   [[nodiscard]] int32_t loadParameters();
   [[nodiscard]] int32_t queryParamsFromDB(const std::string& name, std::string& value);
   [[nodiscard]] int32_t queryAttrFromDB();
-  void setStartTimeOfTimedRules();
 
   // The steps of a change. They need the named guard, and take the other locks themselves.
   bool hasRoomFor(size_t rules) const;

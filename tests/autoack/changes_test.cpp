@@ -62,6 +62,27 @@ TEST_P(Changes, HoldARuleAsARestartWouldLoadIt) {
   EXPECT_EQ(decisions(), "----");
 }
 
+TEST_P(Changes, GiveTimedRulesTheStartTimeInForce) {
+  AutoAckAttrList rules{rule("NE|.1", Timed), rule("NE|.2")};
+  for (AutoAckAttr_t& given : rules) given.StartTime = 5;
+  ASSERT_OK(manager().setAckCond(kAlice, Add, rules, kKeepDelay, "02:30", {"a", "b"}, 2));
+  const auto startTimes = [] {
+    AutoAckAttrSeq listed;
+    StringList owners;
+    int32_t delay = 0;
+    std::string startTime;
+    EXPECT_OK(manager().getAckCond(CustomRules, listed, owners, delay, startTime));
+    std::vector<int32_t> times;
+    for (CORBA::ULong i = 0; i < listed.length(); ++i) times.push_back(listed[i].StartTime);
+    return times;
+  };
+  EXPECT_THAT(startTimes(), ElementsAre(9000, 0));
+  ASSERT_OK(change(Update, {}, kKeepDelay, "03:00"));
+  EXPECT_THAT(startTimes(), ElementsAre(10800, 0));
+  restart();
+  EXPECT_THAT(startTimes(), ElementsAre(10800, 0));
+}
+
 // Each of these conditions would be read back as another one, or give other bytes to a client.
 TEST_P(Changes, ThatAreMalformedChangeNothing) {
   ASSERT_OK(change(Add, {rule("NE|.1")}));

@@ -80,6 +80,7 @@ const Operation* checkRequest(int32_t code, const AutoAckAttrList& rules,
 AutoAckAttr_t asStored(AutoAckAttr_t rule, int32_t ruleSet) {
   rule.Active = rule.Active != 0 ? 1 : 0;
   rule.AckMode = ruleSet;
+  rule.StartTime = 0;
   rule.AckCond = parseString2AckCond(ackCondToString(rule.AckCond));
   return rule;
 }

@@ -81,7 +81,6 @@ int32_t QzFMAutoAckAlarm::init(int32_t customRules) {
     traceError("QzFMAutoAckAlarm::Init, QueryAttrFromDB fail, return:%d", result);
     return result;
   }
-  setStartTimeOfTimedRules();
   return Result::Ok;
 }
 
@@ -128,14 +127,6 @@ int32_t QzFMAutoAckAlarm::queryAttrFromDB() {
   addAckCond(rules);
   traceInfo("QzFMAutoAckAlarm::Init  max rule id is %d", m_lMaxRuleId);
   return Result::Ok;
-}
-
-void QzFMAutoAckAlarm::setStartTimeOfTimedRules() {
-  for (auto& [id, rule] : m_mapAckAttr) {
-    if (rule.AckType == AutoAckType::Timed) {
-      rule.StartTime = TimeFormatStringToLong(m_strAckStartTime);
-    }
-  }
 }
 
 }  // namespace Zovoru
