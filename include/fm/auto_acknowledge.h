@@ -132,6 +132,7 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   using Owners = std::map<int32_t, std::string>;  // Function ids by rule id.
 
   struct WorkList {
+    int32_t ackMode = AutoAckMode::LevelRules;  // The rule set that the change puts in force.
     AutoAckAttrList rules{};
     Owners owners{};
     uint32_t leftOut = 0;  // The given rules that are neither real-time nor timed.
@@ -169,7 +170,8 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   // The steps of a change. They need the named guard, and take the other locks themselves.
   bool hasRoomFor(size_t rules) const;
   bool hasIdsFor(size_t rules) const;
-  WorkList classifyCond(int32_t operation, AutoAckAttrList& rules, const StringList& functionIds);
+  WorkList classifyCond(int32_t operation, AutoAckAttrList& rules, const StringList& functionIds,
+                        int32_t ackMode);
   [[nodiscard]] int32_t changeRules(int32_t operation, const WorkList& work, uint32_t& failed);
   [[nodiscard]] int32_t setAckCondToDB(int32_t operation, const WorkList& work, uint32_t& failed);
   void setAckCondToMem(int32_t operation, const AutoAckAttrList& rules);
@@ -179,14 +181,16 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   bool isNewStartTime(const std::string& startTime) const;
   [[nodiscard]] int32_t setStartTime(const std::string& startTime);
   [[nodiscard]] int32_t updateParamToDB(const std::string& name, const std::string& value);
+  // On the caller's transaction; says whether the row holds the mode. Throws SAException.
+  bool storeAckMode(SAConnection& db, int32_t mode) const;
+  void holdAckMode(int32_t mode) { m_storedAckMode = m_lAckMode = mode; }
 
-  // Each of these runs one transaction, and changes m_mapAckAttr when that has committed. A rule
-  // whose row has gone counts as failed, and is forgotten, with its expressions, as a restart
-  // would.
-  [[nodiscard]] int32_t addAttrToDB(const AutoAckAttrList& rules, const Owners& owners);
-  [[nodiscard]] int32_t updateAttrToDB(const AutoAckAttrList& rules, const Owners& owners,
-                                       uint32_t& failed);
-  [[nodiscard]] int32_t delAttrFromDB(const AutoAckAttrList& rules, uint32_t& failed);
+  // Each of these stores the work's rules and rule set in one transaction, and changes both in
+  // memory when that has committed. A rule whose row has gone counts as failed, and is forgotten,
+  // with its expressions, as a restart would.
+  [[nodiscard]] int32_t addAttrToDB(const WorkList& work);
+  [[nodiscard]] int32_t updateAttrToDB(const WorkList& work, uint32_t& failed);
+  [[nodiscard]] int32_t delAttrFromDB(const WorkList& work, uint32_t& failed);
   // The change of delMO, which also brings the expressions up to date.
   [[nodiscard]] int32_t removeObjectFromDB(const AutoAckAttrList& narrowed,
                                            const AutoAckAttrList& emptied);

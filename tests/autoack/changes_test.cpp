@@ -170,10 +170,13 @@ TEST_P(Changes, ForgetAHeldRuleWhoseRowHasGone) {
   expectSameAfterRestart();
 }
 
+// Each starts with the other rule set in force, which it keeps when it fails.
 TEST_P(Changes, ThatFailInTheDatabaseLeaveTheRulesAsTheyWere) {
   ASSERT_OK(change(Add, {rule("NE|.1"), rule("NE|.2")}));
-  for (const int32_t operation : {Update, Add, Delete}) {
+  ASSERT_OK(change(UpdateLevelRules, {rule("LEVEL|1", Timed, -1)}));
+  for (const int32_t operation : {Update, Add, UpdateLevelRules, Delete}) {
     const AutoAckAttrList rules{rule("NE|.3", RealTime, 1), rule("NE|.4", Timed, 2)};
+    ASSERT_OK(manager().setAckMode(operation == UpdateLevelRules ? CustomRules : LevelRules));
     const auto before = everything();
     {
       const DatabaseOutage outage;

@@ -117,12 +117,12 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
   if (adding && !hasRoomFor(rules.size())) return refuseAddition(client);
   const Operation* asked = checkRequest(operation, rules, functionIds);
   if (!asked || (adding && !hasIdsFor(rules.size()))) return Result::Fail;
-  if (setAckMode(asked->ackMode) != Result::Ok) {
+  const WorkList work = classifyCond(operation, rules, functionIds, asked->ackMode);
+  // Rules to write take the rule set into their transaction, so that a failure changes neither.
+  if (work.rules.empty() && setAckMode(asked->ackMode) != Result::Ok) {
     traceInfo("QzFMAutoAckAlarm::setAckCond update lAckMode failed!");
     return Result::Fail;
   }
-
-  const WorkList work = classifyCond(operation, rules, functionIds);
   tagFMAuditInfo audit(rules.empty() ? 1 : requested, AuditName::RuleId,
                        changeRuleID2Wstring(work.rules),
                        makeAuditInfo(client.Token, asked->auditName));
@@ -170,12 +170,13 @@ int32_t QzFMAutoAckAlarm::allocateRuleId() {
 }
 
 QzFMAutoAckAlarm::WorkList QzFMAutoAckAlarm::classifyCond(int32_t operation, AutoAckAttrList& rules,
-                                                          const StringList& functionIds) {
+                                                          const StringList& functionIds,
+                                                          int32_t ackMode) {
   for (AutoAckAttr_t& rule : rules) {
     if (operation == AutoAckOperation::Add) rule.RuleId = allocateRuleId();
-    rule.AckMode = m_lAckMode;
+    rule.AckMode = ackMode;
   }
-  WorkList work;
+  WorkList work{.ackMode = ackMode};
   for (const int32_t ackType : {AutoAckType::Timed, AutoAckType::RealTime}) {
     auto functionId = functionIds.begin();
     for (const AutoAckAttr_t& rule : rules) {
@@ -201,9 +202,9 @@ int32_t QzFMAutoAckAlarm::changeRules(int32_t operation, const WorkList& work, u
 
 int32_t QzFMAutoAckAlarm::setAckCondToDB(int32_t operation, const WorkList& work,
                                          uint32_t& failed) {
-  if (operation == AutoAckOperation::Add) return addAttrToDB(work.rules, work.owners);
-  if (operation == AutoAckOperation::Delete) return delAttrFromDB(work.rules, failed);
-  return updateAttrToDB(work.rules, work.owners, failed);
+  if (operation == AutoAckOperation::Add) return addAttrToDB(work);
+  if (operation == AutoAckOperation::Delete) return delAttrFromDB(work, failed);
+  return updateAttrToDB(work, failed);
 }
 
 void QzFMAutoAckAlarm::setAckCondToMem(int32_t operation, const AutoAckAttrList& rules) {

@@ -14,6 +14,14 @@ constexpr const char* kStartTimeRow = "AutoAckStartTime";
 
 constexpr const char* kTaskName = "AutoConfirmTask";
 
+// A missing row is not created: only the loading does that. Throws SAException.
+bool storeParam(SAConnection& db, const std::string& table, const std::string& name,
+                const std::string& value) {
+  traceInfo("QzFMAutoAckAlarm::updateParamToDB paramName:%s, paramValue:%s", name, value);
+  const std::string update = "update " + table + " set value = :value where name = :name";
+  return executeSql(db, update, value, name) > 0;
+}
+
 }  // namespace
 
 int32_t QzFMAutoAckAlarm::loadParameters() {
@@ -58,12 +66,13 @@ int32_t QzFMAutoAckAlarm::queryParamsFromDB(const std::string& name, std::string
 }
 
 int32_t QzFMAutoAckAlarm::updateParamToDB(const std::string& name, const std::string& value) {
-  traceInfo("QzFMAutoAckAlarm::updateParamToDB paramName:%s, paramValue:%s", name, value);
   return withConnection("QzFMAutoAckAlarm::updateParamToDB", Result::Fail, [&](SAConnection& db) {
-    const std::string update =
-        "update " + m_strParamTable + " set value = :value where name = :name";
-    return executeSql(db, update, value, name) > 0 ? Result::Ok : Result::Fail;
+    return storeParam(db, m_strParamTable, name, value) ? Result::Ok : Result::Fail;
   });
+}
+
+bool QzFMAutoAckAlarm::storeAckMode(SAConnection& db, int32_t mode) const {
+  return mode == m_storedAckMode || storeParam(db, m_strParamTable, kModeRow, LongToString(mode));
 }
 
 int32_t QzFMAutoAckAlarm::setAckMode(int32_t mode) {
@@ -72,7 +81,7 @@ int32_t QzFMAutoAckAlarm::setAckMode(int32_t mode) {
   if (mode != m_storedAckMode && updateParamToDB(kModeRow, LongToString(mode)) != Result::Ok) {
     return Result::Fail;
   }
-  m_storedAckMode = m_lAckMode = mode;
+  holdAckMode(mode);
   return Result::Ok;
 }
 

@@ -83,59 +83,62 @@ bool deleteRelations(SAConnection& db, const char* operation, const AutoAckAttrL
 
 }  // namespace
 
-int32_t QzFMAutoAckAlarm::addAttrToDB(const AutoAckAttrList& rules, const Owners& owners) {
+int32_t QzFMAutoAckAlarm::addAttrToDB(const WorkList& work) {
   const int32_t result =
       withTransaction("QzFMAutoAckAlarm::addAttrToDB", Result::Fail, [&](SAConnection& db) {
-        if (insertRuleRows(db, tableName(), rules) != Result::Ok) return Result::Fail;
-        const int32_t added = relations().addRecordEx(db, relationRows(owners));
+        if (!storeAckMode(db, work.ackMode)) return Result::Fail;
+        if (insertRuleRows(db, tableName(), work.rules) != Result::Ok) return Result::Fail;
+        const int32_t added = relations().addRecordEx(db, relationRows(work.owners));
         return relationsWritten("addAttrToDB", "addRecord", added) ? Result::Ok : Result::Fail;
       });
   if (result != Result::Ok) return result;
+  holdAckMode(work.ackMode);
   Write_Lock_Guard guard(m_rwAttr);
-  for (const AutoAckAttr_t& rule : rules) m_mapAckAttr.emplace(rule.RuleId, rule);
+  for (const AutoAckAttr_t& rule : work.rules) m_mapAckAttr.emplace(rule.RuleId, rule);
   return Result::Ok;
 }
 
-// A held rule whose row has gone is forgotten, as a restart would.
-int32_t QzFMAutoAckAlarm::updateAttrToDB(const AutoAckAttrList& rules, const Owners& owners,
-                                         uint32_t& failed) {
-  failed = static_cast<uint32_t>(rules.size());
+int32_t QzFMAutoAckAlarm::updateAttrToDB(const WorkList& work, uint32_t& failed) {
+  failed = static_cast<uint32_t>(work.rules.size());
   AutoAckAttrList missing;
   const int32_t result =
       withTransaction("QzFMAutoAckAlarm.updateAttrToDB", Result::Fail, [&](SAConnection& db) {
-        std::optional<AutoAckAttrList> withoutRow = updateRows(db, tableName(), rules);
+        if (!storeAckMode(db, work.ackMode)) return Result::Fail;
+        std::optional<AutoAckAttrList> withoutRow = updateRows(db, tableName(), work.rules);
         if (!withoutRow.has_value()) return Result::Fail;
         missing = std::move(*withoutRow);
-        Owners updated = owners;
+        Owners updated = work.owners;
         for (const AutoAckAttr_t& rule : missing) updated.erase(rule.RuleId);
-        const bool replaced = deleteRelations(db, "UpdateAttrToDB", rules) &&
+        const bool replaced = deleteRelations(db, "UpdateAttrToDB", work.rules) &&
                               relationsWritten("UpdateAttrToDB", "addRecord",
                                                relations().addRecordEx(db, relationRows(updated)));
         return replaced ? Result::Ok : Result::Fail;
       });
   if (result != Result::Ok) return result;
+  holdAckMode(work.ackMode);
   forget(missing);
-  holdStored(rules);
+  holdStored(work.rules);
   failed = static_cast<uint32_t>(missing.size());
-  return outcome(failed, rules);
+  return outcome(failed, work.rules);
 }
 
-// A rule whose row has gone is forgotten all the same.
-int32_t QzFMAutoAckAlarm::delAttrFromDB(const AutoAckAttrList& rules, uint32_t& failed) {
-  failed = static_cast<uint32_t>(rules.size());
+int32_t QzFMAutoAckAlarm::delAttrFromDB(const WorkList& work, uint32_t& failed) {
+  failed = static_cast<uint32_t>(work.rules.size());
   AutoAckAttrList missing;
   const int32_t result =
       withTransaction("QzFMAutoAckAlarm::delAttrFromDB", Result::Fail, [&](SAConnection& db) {
-        missing = deleteRows(db, tableName(), rules);
-        return deleteRelations(db, "delAttrFromDB", rules) ? Result::Ok : Result::Fail;
+        if (!storeAckMode(db, work.ackMode)) return Result::Fail;
+        missing = deleteRows(db, tableName(), work.rules);
+        return deleteRelations(db, "delAttrFromDB", work.rules) ? Result::Ok : Result::Fail;
       });
   if (result != Result::Ok) {
     traceError("QzFMAutoAckAlarm::delAttrFromDB fail!");
     return result;
   }
-  forget(rules);
+  holdAckMode(work.ackMode);
+  forget(work.rules);
   failed = static_cast<uint32_t>(missing.size());
-  return outcome(failed, rules);
+  return outcome(failed, work.rules);
 }
 
 int32_t QzFMAutoAckAlarm::removeObjectFromDB(const AutoAckAttrList& narrowed,
