@@ -73,8 +73,9 @@ class ZOVORU_FM_API CUserTemplateLogImpl : public CLog {
   using FlagWriter = int32_t (CUserTemplateLogImpl::*)(const FlagChange&, SAConnection&) const;
   enum class FlagRows : uint8_t { WithoutFlags, OfOtherUsers };
 
-  // TemplateExists, NoSuchTemplate or SelectFailed.
-  [[nodiscard]] int32_t isExistTemplate(const TemplateId& id, SAConnection& db) const;
+  // TemplateExists, NoSuchTemplate or SelectFailed. `type`, when given, takes the template's type.
+  [[nodiscard]] int32_t isExistTemplate(const TemplateId& id, SAConnection& db,
+                                        int8_t* type = nullptr) const;
   [[nodiscard]] int32_t isExistTemplate(const TemplateId& id, int8_t type, SAConnection& db) const;
   // Ok also for a template that does not exist.
   [[nodiscard]] int32_t IsTemplatePermitted(const ClientOPInfo_t& client, const TemplateId& id,
@@ -108,6 +109,8 @@ class ZOVORU_FM_API CUserTemplateLogImpl : public CLog {
                                    SAConnection& db) const;
   [[nodiscard]] int32_t storeFlags(int32_t userId, const Flags& flags, const TemplateId& id,
                                    int8_t type, SAConnection& db) const;
+  [[nodiscard]] int32_t retypeFlagRows(const TemplateId& id, int8_t type, int32_t callerId,
+                                       SAConnection& db) const;
 
   // Steps of the flag setters.
   [[nodiscard]] int32_t changeFlag(FlagChange change, FlagWriter write, SAConnection& db) const;

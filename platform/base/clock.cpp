@@ -1,12 +1,54 @@
 #include "platform/base/clock.h"
 
 #include <ctime>
+#include <exception>
 #include <thread>
+#include <utility>
 
 #include "platform/base/replaceable.h"
+#include "platform/base/trace.h"
 
 namespace Zovoru {
 namespace {
+
+// Calls the host's clock as every other service of the host is called: what it throws counts as its
+// failure, which is traced, and the system's clock answers instead.
+template <class Call, class Fallback>
+auto guarded(const char* operation, Call call, Fallback fallback) -> decltype(fallback()) {
+  try {
+    return call();
+  } catch (const std::exception& error) {
+    traceError("The host's clock threw in %s, the system's clock answers instead: %s", operation,
+               error.what());
+  } catch (...) {
+    traceError("The host's clock threw in %s, the system's clock answers instead", operation);
+  }
+  return fallback();
+}
+
+class GuardedClock final : public Clock {
+ public:
+  explicit GuardedClock(std::shared_ptr<Clock> host) : m_host(std::move(host)) {}
+
+  std::chrono::milliseconds now() const override {
+    return guarded(
+        "now", [&] { return m_host->now(); }, [&] { return Clock::now(); });
+  }
+
+  ZoneOffset zoneAt(int32_t utcSeconds) const override {
+    return guarded(
+        "zoneAt", [&] { return m_host->zoneAt(utcSeconds); },
+        [&] { return Clock::zoneAt(utcSeconds); });
+  }
+
+  void sleep(std::chrono::milliseconds duration) override {
+    guarded(
+        "sleep", [&] { m_host->sleep(duration); }, [&] { Clock::sleep(duration); });
+  }
+
+ private:
+  std::shared_ptr<Clock> m_host;
+};
 
 Replaceable<Clock>& installedClock() {
   static Replaceable<Clock> clock(std::make_shared<Clock>());
@@ -44,7 +86,8 @@ void Clock::sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_
 std::shared_ptr<Clock> serverClock() { return installedClock().get(); }
 
 void setServerClock(std::shared_ptr<Clock> clock) {
-  installedClock().set(clock ? std::move(clock) : std::make_shared<Clock>());
+  installedClock().set(clock ? std::make_shared<GuardedClock>(std::move(clock))
+                             : std::make_shared<Clock>());
 }
 
 int32_t currentTime() {

@@ -1,9 +1,14 @@
 // The time of day, the server's time zone and every deliberate wait. A host, or a test, may put its
 // own clock in place of the system's. A clock is called from many threads at once.
+//
+// The functions below never throw: when the host's clock fails, the failure is traced and the
+// system's clock answers in its place, so that no operation fails for want of the time.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "platform/base/export.h"
@@ -35,6 +40,7 @@ class ZOVORU_PLATFORM_API Clock {
   virtual void sleep(std::chrono::milliseconds duration);
 };
 
+// The clock in force, behind a guard that answers from the system's clock whenever it throws.
 ZOVORU_PLATFORM_API std::shared_ptr<Clock> serverClock();
 
 // Null stands for the system's clock.
@@ -46,8 +52,14 @@ ZOVORU_PLATFORM_API int32_t currentTime();
 // Seconds since 1970 in the server's local time.
 ZOVORU_PLATFORM_API int64_t currentLocalTime();
 
-// Negative when the clock has been set back to before that time.
-inline int32_t secondsSince(uint32_t time) { return static_cast<int32_t>(currentTime() - time); }
+// How long ago `stamp` (seconds since 1970 in UTC) was, never negative. A stamp in the future was
+// made while the clock ran ahead and has since been set right: it counts as old as it is far ahead,
+// so that what it times ages as usual instead of waiting for the clock to catch up.
+inline int32_t secondsSince(int64_t stamp) {
+  const int64_t elapsed = int64_t{currentTime()} - stamp;
+  return static_cast<int32_t>(
+      std::min<int64_t>(elapsed < 0 ? -elapsed : elapsed, std::numeric_limits<int32_t>::max()));
+}
 
 ZOVORU_PLATFORM_API void Sleep(int32_t milliseconds);
 

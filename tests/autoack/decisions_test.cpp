@@ -19,6 +19,12 @@ TEST_P(Decisions, ConcernOnlyClearedAlarmsThatAreDue) {
   EXPECT_FALSE(manager().needDelayTimeAck(cleared(".1", 1, kSecondsPerDay)));
 }
 
+TEST_P(Decisions, AnAlarmClearedWhileTheClockRanAheadIsDueOnceItIsSetRight) {
+  ASSERT_OK(change(Add, {rule("", Timed)}));
+  EXPECT_TRUE(manager().needDelayTimeAck(cleared(".1", 1, -3650 * kSecondsPerDay)));
+  EXPECT_FALSE(manager().needDelayTimeAck(cleared(".1", 1, -60)));
+}
+
 TEST_P(Decisions, MarkAndMoveTheAlarmsThatMatch) {
   host.clock.zone.daylightSaving = 3600;
   ASSERT_OK(change(Add, {rule("NE|.2", Timed), rule("NE|.3")}));

@@ -140,6 +140,48 @@ TEST_F(Tracing, TakesClientTextAsDataAndSkipsLevelsThatAreOff) {
   EXPECT_THAT(host.traces.take(), ElementsAre("[16] name:%n%s{}, size:5000000000, id:-1, level:3"));
 }
 
+using HostClock = HostTest;
+
+TEST_F(HostClock, ThatThrowsIsTracedAndTheSystemClockAnswers) {
+  struct Throwing : Clock {
+    bool standard = true;
+    [[noreturn]] void fail() const {
+      if (standard) throw std::runtime_error("no time");
+      throw 42;  // NOLINT(hicpp-exception-baseclass): hosts may throw anything.
+    }
+    std::chrono::milliseconds now() const override { fail(); }
+    ZoneOffset zoneAt(int32_t /*utcSeconds*/) const override { fail(); }
+    void sleep(std::chrono::milliseconds /*duration*/) override { fail(); }
+  };
+  for (const bool standard : {true, false}) {
+    auto services = host.services();
+    auto clock = std::make_shared<Throwing>();
+    clock->standard = standard;
+    services.clock = clock;
+    installHostServices(services);
+    const auto system = std::chrono::floor<std::chrono::seconds>(Clock().now()).count();
+    int32_t now = 0;
+    ASSERT_NO_THROW(now = currentTime());
+    EXPECT_LE(std::abs(now - system), 5);
+    EXPECT_NO_THROW(currentLocalTime());
+    EXPECT_NO_THROW(QzFMTimeUtil::GetSvrCurrentDstOffset(now));
+    EXPECT_NO_THROW(Sleep(0));
+    EXPECT_NO_THROW(serverClock()->sleep(std::chrono::milliseconds(0)));
+    const auto traces = host.traces.take();
+    EXPECT_GE(traces.size(), 5U);
+    EXPECT_THAT(traces, Each(HasSubstr("The host's clock threw"))) << standard;
+  }
+}
+
+TEST_F(HostClock, CountsAStampInTheFutureAsOldAsItIsFarAhead) {
+  const int32_t now = currentTime();
+  EXPECT_EQ(secondsSince(now - 30), 30);
+  EXPECT_EQ(secondsSince(now), 0);
+  constexpr int64_t kTenYears = int64_t{3650} * kSecondsPerDay;
+  EXPECT_EQ(secondsSince(now + kTenYears), kTenYears);
+  EXPECT_EQ(secondsSince(uint32_t{0xFFFFFFFF}), std::numeric_limits<int32_t>::max());
+}
+
 using DefaultServices = HostTest;
 
 TEST_F(DefaultServices, GrantNothingAndNeitherDoesAServiceThatThrows) {

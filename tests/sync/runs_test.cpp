@@ -184,24 +184,16 @@ TEST_P(Runs, AStopEndsTheStartUpOfSingleNEsWithWhatWasDone) {
   EXPECT_THAT(devices->asked(), ElementsAre(".1"));
 }
 
-TEST_P(Runs, AnExceptionEndsATimedOrStartUpRunAsUnexpected) {
-  struct CannotWait : TestClock {
-    void sleep(std::chrono::milliseconds /*duration*/) override { throw std::runtime_error("no"); }
+TEST_P(Runs, AClockThatThrowsEndsNoRun) {
+  struct CannotTell : TestClock {
+    std::chrono::milliseconds now() const override { throw std::runtime_error("no"); }
   };
   storeAttributes("('.1', 0, 1, 1, 0), ('.2', 0, 1, 1, 0)");
   changeSettings([](Settings& changed) { changed.nesSynchronisedPerSecond = 1; });
-  setServerClock(std::make_shared<CannotWait>());
-  EXPECT_EQ(synchroniser().TimeAutoSyn(), Result::UnexpectedException);
-  EXPECT_EQ(synchroniser().SystemStartSyn(), Result::UnexpectedException);
-  EXPECT_THAT(devices->asked(), ElementsAre(".1", ".1"));
-  EXPECT_THAT(host.events.notifies.take(), ElementsAre(Notify{67, -1}, Notify{71, -1}));
-  EXPECT_THAT(audited(), IsEmpty());
-
-  // Within a list the exception ends the list, and the network stays due.
-  CNEAutoSynAttrMgr::destroy();
-  changeSettings([](Settings& changed) { changed.synchronisationPeriodDays = 1; });
-  expectTimedRun({68, Result::UnexpectedException, "0:"}, {Result::UnexpectedException, 4, 0});
-  EXPECT_EQ(lastSynTime(""), 0);
+  setServerClock(std::make_shared<CannotTell>());
+  expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 2, 0});
+  expectStartUp(Result::Ok, {72, Result::Ok, "0:"});
+  EXPECT_THAT(devices->asked(), ElementsAre(".1", ".2", ".1", ".2"));
 }
 
 void awaitQueuedWork() {

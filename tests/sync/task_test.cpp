@@ -105,14 +105,9 @@ TEST_P(SynTask, ARunWithoutSuccessClosesAsFailed) {
   EXPECT_EQ(run(3), Result::Fail);
   EXPECT_THAT(host.events.notifies.take(), IsEmpty());
 
-  struct BrokenClock : Clock {
-    void sleep(std::chrono::milliseconds /*duration*/) override { throw std::runtime_error("no"); }
-    std::chrono::milliseconds now() const override { return {}; }
-  };
-  changeSettings([](Settings& changed) { changed.nesSynchronisedPerSecond = 1; });
-  setServerClock(std::make_shared<BrokenClock>());
-  EXPECT_EQ(run(4, "NEFDN=.3,.4|"), Result::Fail);
-  installHostServices(host.services());
+  devices->answers = {{".3", kBusy}, {".4", kBusy}};
+  EXPECT_EQ(run(4, "NEFDN=.3,.4|"), Result::NEAlreadySynchronising);
+  devices->answers.clear();
 
   stopAt(".3");
   EXPECT_EQ(run(5, "NEFDN=.3,.4|"), Result::Fail);

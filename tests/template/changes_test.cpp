@@ -134,6 +134,34 @@ TEST_P(TemplateChanges, OnlyASuperUserDeletesAnotherUsersTemplate) {
   EXPECT_THAT(bothTables(), Pair(IsEmpty(), IsEmpty()));
 }
 
+TEST_P(TemplateChanges, AnOwnerThatCannotBeLookedUpDeletesNothing) {
+  struct Outage : TestRights {
+    std::optional<int32_t> userId(const std::string& /*name*/) const override {
+      throw std::runtime_error("rights service down");
+    }
+  };
+  ASSERT_OK(add(kAlice, {.name = "x", .isShared = 1}));
+  ASSERT_OK(add(kBob, {.name = "x", .autoOpen = 1}));
+  ASSERT_OK(add(kBob, {.name = "y", .autoOpen = 1}));
+  const auto before = bothTables();
+  auto services = host.services();
+  services.rights = std::make_shared<Outage>();
+  installHostServices(services);
+  for (const auto& caller : {kBob, kRoot}) {
+    EXPECT_THAT(remove(caller, {alices("x")}), Pair(Result::NoSuchTemplate, 0));
+  }
+  EXPECT_EQ(modify(kBob, {.name = "x"}), Result::NoRight);
+  EXPECT_EQ(modify(kRoot, {.name = "x"}), Result::NoSuchTemplate);
+  EXPECT_EQ(rename(kRoot, "x", "z"), Result::NoSuchTemplate);
+  EXPECT_EQ(setShared(kRoot, "x", 0), Result::NoSuchTemplate);
+  EXPECT_EQ(setAutoOpen(kBob, "x", 1), Result::NoSuchTemplate);
+  EXPECT_EQ(bothTables(), before);
+
+  // His own templates he names with his own name, or with none.
+  EXPECT_THAT(remove(kBob, {alices("x"), {"bob", "x"}, {"", "y"}}), Pair(Result::Partial, 2));
+  EXPECT_THAT(stored(), ElementsAre("2|x"));
+}
+
 TEST_P(TemplateChanges, DeleteTakesMoreKeysThanAStatementCanBind) {
   ASSERT_OK(add(kAlice, {.name = "x", .autoLoad = 1}));
   std::list<templateName_t> keys(40000, alices("missing"));
@@ -169,6 +197,7 @@ TEST_P(TemplateChanges, AFailedStatementGivesItsCodeAndChangesNothing) {
   const auto addDefault = [] { return add(kAlice, {.name = "c", .autoLoad = 1, .autoOpen = 1}); };
   const auto unshareAsDefault = [] { return modify(kAlice, {.name = "b", .autoLoad = 1}); };
   const auto unshare = [] { return setShared(kAlice, "b", 0); };
+  const auto retype = [] { return modify(kAlice, {.name = "a", .type = 5, .isShared = 1}); };
   const auto removeOne = [] {
     const auto [result, deleted] = remove(kAlice, {alices("a")});
     EXPECT_EQ(deleted, 0);
@@ -185,16 +214,18 @@ TEST_P(TemplateChanges, AFailedStatementGivesItsCodeAndChangesNothing) {
       {unshareAsDefault, "userid in", kWrite},
       {unshareAsDefault, "set autoLoad", kWrite},
       {unshareAsDefault, "insert", kFlagRow},
+      {retype, "type <> :typeHolder2", kWrite},
+      {retype, "other.autoLoad = 1", kWrite},
       {[] { return rename(kAlice, "a", "c"); }, "update tbl_user_template_attr", kWrite},
       {removeOne, "tbl_user_template_attr", Result::DeleteFailed},
       {removeOne, "commit", Result::DeleteFailed},
       {unshare, "select userid", kWrite},
       {unshare, "userid in", kWrite},
       {[] { return setAutoLoad(kBob, "b", 1); }, "and name = :nameHolder", kRead},
-      {[] { return setAutoLoad(kBob, "b", 1); }, ":typeHolder and ownerid", kWrite},
+      {[] { return setAutoLoad(kBob, "b", 1); }, "type = :typeHolder where", kWrite},
       {[] { return setAutoOpen(kBob, "b", 0); }, "select autoLoad", kRead},
       {[] { return setAddition(kBob, "b", 1); }, "select isShared", kRead},
-      {[] { return setAddition(kAlice, "b", 3); }, ":typeHolder and ownerid", kWrite},
+      {[] { return setAddition(kAlice, "b", 3); }, "type = :typeHolder where", kWrite},
   };
   for (const auto& [change, statement, result] : cases) {
     SCOPED_TRACE(statement);

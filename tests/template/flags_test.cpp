@@ -95,21 +95,67 @@ TEST_P(TemplateFlags, TheBoardHoldsOneLessThanItsMaximumAndOneThree) {
   EXPECT_THAT(flagsOf(kAlice), ElementsAre("a|0|0|3"));
 }
 
-TEST_P(TemplateFlags, ATypeOtherThanThatOfTheRowChangesNothing) {
+TEST_P(TemplateFlags, FollowTheTemplatesTypeAndStayTheUsersToChange) {
   addShared({"x"});
   ASSERT_OK(add(kBob, {.name = "default", .type = kOtherType, .autoLoad = 1, .addition = 3}));
   EXPECT_EQ(setAddition(kBob, "x", 1, kOtherType), Result::NoSuchTemplate);
   ASSERT_OK(setAddition(kBob, "x", 1));
+  ASSERT_OK(setAutoLoad(kBob, "x", 1));
   ASSERT_OK(modify(kAlice, {.name = "x", .type = kOtherType, .isShared = 1}));
 
-  EXPECT_EQ(setAutoLoad(kBob, "x", 1, kOtherType), Result::NoSuchTemplate);
-  EXPECT_EQ(setAutoOpen(kBob, "x", 1, kOtherType), Result::NoSuchTemplate);
-  EXPECT_EQ(setAddition(kBob, "x", 3, kOtherType), Result::NoSuchTemplate);
+  // The type has one default: Bob keeps the one that he had of the new type.
   EXPECT_THAT(flagsOf(kBob), ElementsAre("default|1|0|3", "x|0|0|1"));
+  EXPECT_THAT(sql("select distinct type from tbl_user_template_attr where name = 'x'"),
+              ElementsAre("5"));
+  EXPECT_OK(setAddition(kBob, "x", 2, kOtherType));
+  EXPECT_OK(setAutoOpen(kBob, "x", 1, kOtherType));
+  EXPECT_OK(setAutoOpen(kBob, "x", 0, kOtherType));
+  EXPECT_OK(setAddition(kBob, "x", 0, kOtherType));
+  EXPECT_THAT(flagsOf(kBob), ElementsAre("default|1|0|3"));
 
-  // A new row takes the type given, whatever the template's own.
+  // A new row takes the template's type, whatever the type given.
   EXPECT_OK(setAutoOpen(kRoot, "x", 1, kType));
-  EXPECT_THAT(sql("select type from tbl_user_template_attr where userid = 1"), ElementsAre("4"));
+  EXPECT_THAT(sql("select type from tbl_user_template_attr where userid = 1"), ElementsAre("5"));
+}
+
+TEST_P(TemplateFlags, KeepOneDefaultOfEachTypeThroughATypeChange) {
+  // The names of the user's defaults of a type, as each listing shows them.
+  const auto defaults = [](const ClientOPInfo_t& user, int8_t type) {
+    TemplateList own;
+    TemplateList shared;
+    TemplateList byFlag;
+    EXPECT_OK(templates().GetUserAllTemplate(user, own));
+    EXPECT_OK(templates().GetUserSharedTemplate(user, type, shared));
+    EXPECT_OK(templates().GetUserTemplateByAttr(user, type, "autoLoad", 1, byFlag));
+    std::vector<std::string> listed;
+    for (const auto& entry : own) {
+      if (entry.type == type && entry.autoLoad == 1) listed.push_back(entry.name);
+    }
+    for (const auto& entry : shared) {
+      if (entry.autoLoad == 1) listed.push_back(entry.name);
+    }
+    std::vector<std::string> flagged;
+    for (const auto& entry : byFlag) flagged.push_back(entry.name);
+    EXPECT_EQ(listed, flagged);
+    return listed;
+  };
+  addShared({"x"});
+  ASSERT_OK(setAutoLoad(kBob, "x", 1));
+  ASSERT_OK(modify(kAlice, {.name = "x", .type = kOtherType, .isShared = 1}));
+  EXPECT_THAT(defaults(kBob, kOtherType), ElementsAre("x"));
+  EXPECT_THAT(defaults(kBob, kType), IsEmpty());
+
+  ASSERT_OK(add(kBob, {.name = "own", .type = kOtherType, .autoLoad = 1}));
+  EXPECT_THAT(defaults(kBob, kOtherType), ElementsAre("own"));
+  ASSERT_OK(setAutoLoad(kBob, "x", 1, kType));
+  EXPECT_THAT(defaults(kBob, kOtherType), ElementsAre("x"));
+
+  // The owner's own default moves with the template and takes the place of his other one.
+  ASSERT_OK(add(kAlice, {.name = "mine", .type = kType, .autoLoad = 1}));
+  ASSERT_OK(modify(kAlice, {.name = "x", .type = kType, .autoLoad = 1, .isShared = 1}));
+  EXPECT_THAT(defaults(kAlice, kType), ElementsAre("x"));
+  EXPECT_THAT(defaults(kBob, kType), ElementsAre("x"));
+  EXPECT_THAT(defaults(kBob, kOtherType), IsEmpty());
 }
 
 TEST_P(TemplateFlags, UnsharingLeavesOnlyTheOwnersAndTheAdministratorsFlags) {

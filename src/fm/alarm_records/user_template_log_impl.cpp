@@ -28,13 +28,15 @@ int32_t CUserTemplateLogImpl::InitTemplate(const std::string& table, int32_t cap
   return Init(table, capacity);
 }
 
-int32_t CUserTemplateLogImpl::isExistTemplate(const TemplateId& id, SAConnection& db) const {
+int32_t CUserTemplateLogImpl::isExistTemplate(const TemplateId& id, SAConnection& db,
+                                              int8_t* type) const {
   constexpr const char* kSelect =
-      "select userId from %s where userId = :userIdHolder and name = :nameHolder";
+      "select userId,type from %s where userId = :userIdHolder and name = :nameHolder";
   return reportingErrors("CUserTemplateLogImpl::isExistTemplate", Result::SelectFailed, [&] {
     SACommand select(db, fmt::sprintf(kSelect, tableName()));
     select.Execute(id.ownerId, id.name);
     const bool exists = select.FetchNext();
+    if (exists && type) *type = static_cast<int8_t>(select.Field(2).asShort());
     traceInfo(
         "CUserTemplateLogImpl::isExistTemplate, specified template %s, ownerId:%d, templateName: "
         "%s",

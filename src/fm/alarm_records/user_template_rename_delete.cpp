@@ -9,14 +9,21 @@ using namespace UserTemplate;
 
 namespace {
 
-// The templates that the keys name and the caller may delete.
+// The templates that the keys name and the caller may delete. A caller outside the super-user group
+// names his own templates with his own name or none, which needs no lookup. An owner that cannot be
+// looked up, because there is no such user or the rights service fails, stands for nobody: taking
+// him for the caller would delete the caller's template of that name.
 std::vector<TemplateId> deletable(const ClientOPInfo_t& client,
                                   const std::list<templateName_t>& keys) {
   const bool superUser = isSuperUser(client);
   std::vector<TemplateId> ids;
   for (const templateName_t& key : keys) {
-    TemplateId id = TemplateId::of(key);
-    if (!superUser && id.ownerId == CUserIDMaintain::kNoSuchUser) id.ownerId = client.UserID;
+    const bool own = key.ownerName.empty() || key.ownerName == client.UserName;
+    TemplateId id = !superUser && own ? TemplateId{client.UserID, key.name} : TemplateId::of(key);
+    if (id.ownerId == CUserIDMaintain::kNoSuchUser) {
+      traceInfo("DelUserTemplate, the owner of template %s is unknown", key.name);
+      continue;
+    }
     if (superUser || id.ownerId == client.UserID) ids.push_back(std::move(id));
   }
   return ids;

@@ -116,6 +116,10 @@ int32_t CUserTemplateLogImpl::ModifyUserTemplate(const ClientOPInfo_t& client, i
       return Result::NoSuchTemplate;
     }
     if (isShared == 0 && dropOtherUsersFlags(id, db) != Result::Ok) return Result::WriteFailed;
+    if (const int32_t retyped = retypeFlagRows(id, type, client.UserID, db);
+        retyped != Result::Ok) {
+      return retyped;
+    }
     executeSql(db, fmt::sprintf(kDropOwnFlags, m_attrTable), client.UserID, id.ownerId, id.name);
     const Flags flags{autoLoad, autoOpen, static_cast<int16_t>(addition)};
     return storeFlags(client.UserID, flags, id, type, db);
@@ -133,6 +137,28 @@ int32_t CUserTemplateLogImpl::checkRoomToOpen(const ClientOPInfo_t& client, cons
   if (read != Result::Ok) return read;
   const bool turnsOn = autoOpen == 1 && held.value_or(Flags{}).autoOpen == 0;
   return turnsOn ? isAutoOpenNumOverLimit(client, db) : Result::Ok;
+}
+
+// Every user's flags on a template follow its type. A user for whom it was the default of its old
+// type keeps the default that he already has of the new one, since a type has one default.
+int32_t CUserTemplateLogImpl::retypeFlagRows(const TemplateId& id, int8_t type, int32_t callerId,
+                                             SAConnection& db) const {
+  constexpr const char* kRetype =
+      "update %s set type = :typeHolder where ownerid = :owneridHolder and name = :nameHolder and "
+      "type <> :typeHolder2";
+  constexpr const char* kYieldDefault =
+      "update %s set autoLoad = 0 where ownerid = :owneridHolder and name = :nameHolder and "
+      "autoLoad = 1 and userid <> :useridHolder and exists (select 1 from %s other where "
+      "other.userid = %s.userid and other.type = :typeHolder and other.autoLoad = 1 and "
+      "(other.ownerid <> :owneridHolder2 or other.name <> :nameHolder2))";
+  if (executeSql(db, fmt::sprintf(kRetype, m_attrTable), type, id.ownerId, id.name, type) == 0) {
+    return Result::Ok;
+  }
+  if (executeSql(db, fmt::sprintf(kYieldDefault, m_attrTable, m_attrTable, m_attrTable), id.ownerId,
+                 id.name, callerId, type, id.ownerId, id.name) > 0) {
+    dropRowsWithoutFlags(callerId, db);
+  }
+  return Result::Ok;
 }
 
 // Writes a new flag row. A default takes the place of the type's other default.

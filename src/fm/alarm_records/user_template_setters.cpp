@@ -54,9 +54,10 @@ int32_t CUserTemplateLogImpl::SetUserTemplateAutoLoadAttr(const ClientOPInfo_t& 
   }
   const TemplateId id = TemplateId::of(key);
   return runChange(kOperation, Result::WriteFailed, [&](SAConnection& db) {
-    const int32_t existence = isExistTemplate(id, db);
+    int8_t own = type;
+    const int32_t existence = isExistTemplate(id, db, &own);
     if (existence != Result::TemplateExists) return existence;
-    return changeFlag({client, id, type, value}, &CUserTemplateLogImpl::writeAutoLoad, db);
+    return changeFlag({client, id, own, value}, &CUserTemplateLogImpl::writeAutoLoad, db);
   });
 }
 
@@ -86,13 +87,14 @@ int32_t CUserTemplateLogImpl::SetUserTemplateAutoOpenAttr(const ClientOPInfo_t& 
   }
   const TemplateId id = TemplateId::of(key);
   return runChange(kOperation, Result::WriteFailed, [&](SAConnection& db) {
-    const int32_t existence = isExistTemplate(id, db);
+    int8_t own = type;
+    const int32_t existence = isExistTemplate(id, db, &own);
     if (existence != Result::TemplateExists) {
       traceInfo("CUserTemplateLogImpl::SetUserTemplateAutoOpenAttr is not exist, templateName: %s",
                 id.name);
       return existence;
     }
-    return changeFlag({client, id, type, value}, &CUserTemplateLogImpl::writeAutoOpen, db);
+    return changeFlag({client, id, own, value}, &CUserTemplateLogImpl::writeAutoOpen, db);
   });
 }
 
@@ -147,17 +149,19 @@ int32_t CUserTemplateLogImpl::changeFlag(FlagChange change, FlagWriter write,
   return right == Result::Ok ? (this->*write)(change, db) : right;
 }
 
-// NoSuchTemplate when the caller's row is of another type. That also rolls back what the setter has
-// done to his other rows.
+// A flag row is known by its user and template alone. Its type is the template's, which a row
+// written before the template changed type may not yet show, and that must not keep a user from his
+// own flags. NoSuchTemplate when the row has gone, which also rolls back what the setter has done
+// to the caller's other rows.
 int32_t CUserTemplateLogImpl::writeFlag(const FlagChange& change, const char* assignment,
                                         const Flags& newRow, SAConnection& db) const {
   constexpr const char* kUpdate =
-      "update %s set %s where userid = :useridHolder and type = :typeHolder "
+      "update %s set %s, type = :typeHolder where userid = :useridHolder "
       "and ownerid = :owneridHolder and name = :nameHolder";
   const int32_t userId = change.client.UserID;
   if (!change.row) return insertIntoTemplateAttr(db, userId, newRow, change.id, change.type);
   const int64_t rows = executeSql(db, fmt::sprintf(kUpdate, m_attrTable, assignment), change.value,
-                                  userId, change.type, change.id.ownerId, change.id.name);
+                                  change.type, userId, change.id.ownerId, change.id.name);
   return rows > 0 ? Result::Ok : Result::NoSuchTemplate;
 }
 

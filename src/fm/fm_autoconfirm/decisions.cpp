@@ -32,7 +32,7 @@ bool QzFMAutoAckAlarm::needRealTimeAck(const AlmRecord_t& alarm) const {
 
 bool QzFMAutoAckAlarm::needDelayTimeAck(const AlmRecord_t& alarm) const {
   if (!awaitsAcknowledgement(alarm)) return false;
-  const int64_t clearedFor = int64_t{currentTime()} - alarm.getClearUtcTime();
+  const int64_t clearedFor = secondsSince(alarm.getClearUtcTime());
   return clearedFor >= int64_t{m_lDelayTime} * kSecondsPerDay &&
          anyRuleMatches(AutoAckType::Timed, alarm);
 }
