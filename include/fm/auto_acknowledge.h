@@ -156,6 +156,7 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   bool anyRuleMatches(int32_t ackType, const AlmRecord_t& alarm) const;
   AutoAckAttrList heldRules() const;
   bool holds(int32_t ruleId) const;
+  std::optional<AutoAckAttr_t> heldCopy(int32_t ruleId) const;
   // Traces under the operation's name when it is not.
   bool isLoaded(const char* operation) const;
 
@@ -187,13 +188,15 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
 
   // Each of these stores the work's rules and rule set in one transaction, and changes both in
   // memory when that has committed. A rule whose row has gone counts as failed, and is forgotten,
-  // with its expressions, as a restart would.
+  // with its expressions, as a restart would. A level rule that goes is stored again as the loading
+  // stores a missing one.
   [[nodiscard]] int32_t addAttrToDB(const WorkList& work);
   [[nodiscard]] int32_t updateAttrToDB(const WorkList& work, uint32_t& failed);
   [[nodiscard]] int32_t delAttrFromDB(const WorkList& work, uint32_t& failed);
   // The change of delMO, which also brings the expressions up to date.
   [[nodiscard]] int32_t removeObjectFromDB(const AutoAckAttrList& narrowed,
                                            const AutoAckAttrList& emptied);
+  void hold(const AutoAckAttrList& rules);  // Those that are not held yet.
   void holdStored(const AutoAckAttrList& rules);
   void forget(const AutoAckAttrList& rules);
 

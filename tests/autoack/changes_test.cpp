@@ -156,10 +156,15 @@ TEST_P(Changes, CountTheRulesThatFail) {
   expectSameAfterRestart();
 }
 
-// Beneath the service, the rows of rules 1 to 3 have gone.
+// Beneath the service, the rows of rules 1 to 3 and -1 have gone. A level rule is held as the
+// loading stores a missing one.
 TEST_P(Changes, ForgetAHeldRuleWhoseRowHasGone) {
   ASSERT_OK(change(Add, {rule("NE|.1"), rule("NE|.2", Timed), rule("NE|.3"), rule("NE|.4")}));
-  sql("delete from tbl_auto_conf where RuleId in (1, 2, 3)");
+  ASSERT_OK(change(UpdateLevelRules, {rule("NE|.1", RealTime, -1)}));
+  sql("delete from tbl_auto_conf where RuleId in (1, 2, 3, -1)");
+  EXPECT_EQ(change(UpdateLevelRules, {rule("NE|.2", RealTime, -1)}), Result::Fail);
+  EXPECT_EQ(decisions(), "----");
+  EXPECT_THAT(listed(LevelRules), Contains(testing::StartsWith("-1 off now SEVERITY|LEVEL|1;")));
   EXPECT_EQ(change(Delete, {rule("", RealTime, 1)}), Result::NothingToDelete);
   EXPECT_EQ(change(Update, {rule("NE|.2,.3", Timed, 2)}), Result::NothingToUpdate);
   EXPECT_EQ(change(Update, {rule("NE|.3", RealTime, 3), rule("NE|.1,.4", RealTime, 4)}),
@@ -167,6 +172,18 @@ TEST_P(Changes, ForgetAHeldRuleWhoseRowHasGone) {
   EXPECT_EQ(decisions(), "R--R");
   EXPECT_THAT(listed(CustomRules), ElementsAre("4 on now NE|NE|.1,.4; b"));
   EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation where RuleID > 0"), ElementsAre("4"));
+  expectSameAfterRestart();
+}
+
+// As the loading stores a missing one.
+TEST_P(Changes, PutADeletedLevelRuleBackAsItWasSeeded) {
+  const std::vector<std::string> seeded = listed(LevelRules);
+  ASSERT_OK(change(UpdateLevelRules, {rule("NE|.1", RealTime, -1)}));
+  EXPECT_EQ(decisions(), "R---");
+  ASSERT_OK(change(Delete, {rule("", RealTime, -1)}));
+  ASSERT_OK(manager().setAckMode(LevelRules));
+  EXPECT_EQ(decisions(), "----");
+  EXPECT_EQ(listed(LevelRules), seeded);
   expectSameAfterRestart();
 }
 

@@ -68,6 +68,16 @@ TEST_P(NamedObjects, LeaveEachRuleWhateverBecameOfTheRowsOfOthers) {
   EXPECT_THAT(held(), ElementsAre(".2", ".3", "none", "none", "-RR-"));
 }
 
+TEST_P(NamedObjects, LeaveALevelRuleAsItWasSeededOnceTheyAreAllGone) {
+  const std::vector<std::string> seeded = listed(LevelRules);
+  ASSERT_OK(change(UpdateLevelRules, {rule("NE|.1", RealTime, -1), rule("NE|.1,.2", Timed, -2)}));
+  EXPECT_EQ(decisions(), "RT--");
+  EXPECT_OK(manager().delMO(".1"));
+  EXPECT_EQ(decisions(), "-T--");
+  EXPECT_EQ(listed(LevelRules).back(), seeded.back());
+  expectSameAfterRestart();
+}
+
 // "." stands for every NE, and is the FDN of no object.
 TEST_P(NamedObjects, StayWhenTheMarkerOfAllIsRemoved) {
   ASSERT_OK(change(Add, {rule("NE|.1,.2"), rule("NE|."), rule("FDN|.1.5", Timed)}));

@@ -21,23 +21,6 @@ StringList allTypeNames() {
   return types;
 }
 
-AutoAckAttr_t levelRule(int32_t level) {
-  return {.RuleId = -level,
-          .AckCond = {
-              {.FieldName = "severity", .Kind = FieldKind::Level, .Values = {LongToString(level)}},
-              {.FieldName = "functionType", .Kind = FieldKind::Type, .Values = allTypeNames()}}};
-}
-
-int32_t addOwnerlessRelations(SAConnection& db, const AutoAckAttrList& rules) {
-  FuncRuleRelationList rows;
-  for (const AutoAckAttr_t& rule : rules) rows.push_back({rule.RuleId, FuncType::AutoAck});
-  const int32_t result = CFuncRuleRelationMgr::instance()->addRecordEx(db, rows);
-  if (result == Result::Ok) return Result::Ok;
-  traceError("QzFMAutoAckAlarm::InitLevelAckRuleToDB, CFuncRuleRelationMgr addRecord siRet = [%d]",
-             result);
-  return Result::Fail;
-}
-
 AutoAckAttrList selectRules(SAConnection& db, const std::string& table) {
   SACommand select(db, "select RuleId, Active, AckType, AckCond, Memo from " + table);
   select.Execute();
@@ -53,6 +36,23 @@ AutoAckAttrList selectRules(SAConnection& db, const std::string& table) {
 }
 
 }  // namespace
+
+AutoAckAttr_t levelRule(int32_t level) {
+  return {.RuleId = -level,
+          .AckCond = {
+              {.FieldName = "severity", .Kind = FieldKind::Level, .Values = {LongToString(level)}},
+              {.FieldName = "functionType", .Kind = FieldKind::Type, .Values = allTypeNames()}}};
+}
+
+int32_t addOwnerlessRelations(SAConnection& db, const AutoAckAttrList& rules,
+                              const char* operation) {
+  FuncRuleRelationList rows;
+  for (const AutoAckAttr_t& rule : rules) rows.push_back({rule.RuleId, FuncType::AutoAck});
+  const int32_t result = CFuncRuleRelationMgr::instance()->addRecordEx(db, rows);
+  if (result == Result::Ok) return Result::Ok;
+  traceError("%s, CFuncRuleRelationMgr addRecord siRet = [%d]", operation, result);
+  return Result::Fail;
+}
 
 ACE_Thread_Mutex QzFMAutoAckAlarm::m_mtxInst;
 Singleton<QzFMAutoAckAlarm> QzFMAutoAckAlarm::m_pInstance{m_mtxInst};
@@ -97,7 +97,7 @@ int32_t QzFMAutoAckAlarm::InitLevelAckRuleToDB() {
       if (!IsExistRuleByLevel(db, level)) missing.push_back(levelRule(level));
     }
     const int32_t result = insertRuleRows(db, tableName(), missing);
-    return result == Result::Ok ? addOwnerlessRelations(db, missing) : result;
+    return result == Result::Ok ? addOwnerlessRelations(db, missing, kOperation) : result;
   });
 }
 

@@ -116,6 +116,13 @@ bool QzFMAutoAckAlarm::holds(int32_t ruleId) const {
   return m_mapAckAttr.contains(ruleId);
 }
 
+std::optional<AutoAckAttr_t> QzFMAutoAckAlarm::heldCopy(int32_t ruleId) const {
+  Read_Lock_Guard guard(m_rwAttr);
+  const auto held = m_mapAckAttr.find(ruleId);
+  if (held == m_mapAckAttr.end()) return std::nullopt;
+  return held->second;
+}
+
 AutoAckAttrList QzFMAutoAckAlarm::heldRules() const {
   Read_Lock_Guard guard(m_rwAttr);
   AutoAckAttrList rules;

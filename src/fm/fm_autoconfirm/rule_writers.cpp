@@ -1,5 +1,9 @@
 // The transactions that change rules together with their owners.
+#include <algorithm>
+#include <set>
+
 #include "fm/auto_acknowledge.h"
+#include "platform/host/string_map.h"
 #include "platform/sql/tools.h"
 #include "platform/tables/rule_relation.h"
 #include "src/fm/fm_autoconfirm/rule_rows.h"
@@ -81,6 +85,29 @@ bool deleteRelations(SAConnection& db, const char* operation, const AutoAckAttrL
   return relationsWritten(operation, "delRecord", relations().delRecordEx(db, ownerRowsOf(rules)));
 }
 
+// Every level has its rule, which the loading stores again when it is missing.
+AutoAckAttrList levelRulesInPlaceOf(const AutoAckAttrList& rules) {
+  std::set<int32_t> levels;
+  for (const AutoAckAttr_t& rule : rules) {
+    if (rule.RuleId < 0 && -rule.RuleId <= CRecStringMap::Instance()->getAlmLevelMax()) {
+      levels.insert(-rule.RuleId);
+    }
+  }
+  AutoAckAttrList seeded;
+  for (const int32_t level : levels) {
+    seeded.push_back(levelRule(level));
+    seeded.back().AckCond = parseString2AckCond(ackCondToString(seeded.back().AckCond));
+  }
+  return seeded;
+}
+
+// In the caller's transaction. Throws SAException.
+int32_t storeLevelRules(SAConnection& db, const std::string& table, const AutoAckAttrList& seeded,
+                        const char* operation) {
+  if (insertRuleRows(db, table, seeded) != Result::Ok) return Result::Fail;
+  return addOwnerlessRelations(db, seeded, operation);
+}
+
 }  // namespace
 
 int32_t QzFMAutoAckAlarm::addAttrToDB(const WorkList& work) {
@@ -93,72 +120,90 @@ int32_t QzFMAutoAckAlarm::addAttrToDB(const WorkList& work) {
       });
   if (result != Result::Ok) return result;
   holdAckMode(work.ackMode);
-  Write_Lock_Guard guard(m_rwAttr);
-  for (const AutoAckAttr_t& rule : work.rules) m_mapAckAttr.emplace(rule.RuleId, rule);
+  hold(work.rules);
   return Result::Ok;
 }
 
 int32_t QzFMAutoAckAlarm::updateAttrToDB(const WorkList& work, uint32_t& failed) {
   failed = static_cast<uint32_t>(work.rules.size());
+  constexpr const char* kOperation = "QzFMAutoAckAlarm.updateAttrToDB";
   AutoAckAttrList missing;
-  const int32_t result =
-      withTransaction("QzFMAutoAckAlarm.updateAttrToDB", Result::Fail, [&](SAConnection& db) {
-        if (!storeAckMode(db, work.ackMode)) return Result::Fail;
-        std::optional<AutoAckAttrList> withoutRow = updateRows(db, tableName(), work.rules);
-        if (!withoutRow.has_value()) return Result::Fail;
-        missing = std::move(*withoutRow);
-        Owners updated = work.owners;
-        for (const AutoAckAttr_t& rule : missing) updated.erase(rule.RuleId);
-        const bool replaced = deleteRelations(db, "UpdateAttrToDB", work.rules) &&
-                              relationsWritten("UpdateAttrToDB", "addRecord",
-                                               relations().addRecordEx(db, relationRows(updated)));
-        return replaced ? Result::Ok : Result::Fail;
-      });
+  AutoAckAttrList seeded;
+  const int32_t result = withTransaction(kOperation, Result::Fail, [&](SAConnection& db) {
+    if (!storeAckMode(db, work.ackMode)) return Result::Fail;
+    std::optional<AutoAckAttrList> withoutRow = updateRows(db, tableName(), work.rules);
+    if (!withoutRow.has_value()) return Result::Fail;
+    missing = std::move(*withoutRow);
+    Owners updated = work.owners;
+    for (const AutoAckAttr_t& rule : missing) updated.erase(rule.RuleId);
+    const bool replaced = deleteRelations(db, "UpdateAttrToDB", work.rules) &&
+                          relationsWritten("UpdateAttrToDB", "addRecord",
+                                           relations().addRecordEx(db, relationRows(updated)));
+    if (!replaced) return Result::Fail;
+    seeded = levelRulesInPlaceOf(missing);
+    return storeLevelRules(db, tableName(), seeded, kOperation);
+  });
   if (result != Result::Ok) return result;
   holdAckMode(work.ackMode);
   forget(missing);
   holdStored(work.rules);
+  hold(seeded);
   failed = static_cast<uint32_t>(missing.size());
   return outcome(failed, work.rules);
 }
 
 int32_t QzFMAutoAckAlarm::delAttrFromDB(const WorkList& work, uint32_t& failed) {
   failed = static_cast<uint32_t>(work.rules.size());
+  constexpr const char* kOperation = "QzFMAutoAckAlarm::delAttrFromDB";
   AutoAckAttrList missing;
-  const int32_t result =
-      withTransaction("QzFMAutoAckAlarm::delAttrFromDB", Result::Fail, [&](SAConnection& db) {
-        if (!storeAckMode(db, work.ackMode)) return Result::Fail;
-        missing = deleteRows(db, tableName(), work.rules);
-        return deleteRelations(db, "delAttrFromDB", work.rules) ? Result::Ok : Result::Fail;
-      });
+  AutoAckAttrList seeded;
+  const int32_t result = withTransaction(kOperation, Result::Fail, [&](SAConnection& db) {
+    if (!storeAckMode(db, work.ackMode)) return Result::Fail;
+    missing = deleteRows(db, tableName(), work.rules);
+    if (!deleteRelations(db, "delAttrFromDB", work.rules)) return Result::Fail;
+    seeded = levelRulesInPlaceOf(work.rules);
+    return storeLevelRules(db, tableName(), seeded, kOperation);
+  });
   if (result != Result::Ok) {
     traceError("QzFMAutoAckAlarm::delAttrFromDB fail!");
     return result;
   }
   holdAckMode(work.ackMode);
   forget(work.rules);
+  hold(seeded);
   failed = static_cast<uint32_t>(missing.size());
   return outcome(failed, work.rules);
 }
 
 int32_t QzFMAutoAckAlarm::removeObjectFromDB(const AutoAckAttrList& narrowed,
                                              const AutoAckAttrList& emptied) {
+  constexpr const char* kOperation = "QzFMAutoAckAlarm::delMO";
   AutoAckAttrList gone = emptied;
-  const int32_t result =
-      withTransaction("QzFMAutoAckAlarm::delMO", Result::Fail, [&](SAConnection& db) {
-        std::optional<AutoAckAttrList> withoutRow = updateRows(db, tableName(), narrowed);
-        if (!withoutRow.has_value()) return Result::Fail;
-        gone.splice(gone.end(), *withoutRow);
-        deleteRows(db, tableName(), emptied);
-        return deleteRelations(db, "delMO", gone) ? Result::Ok : Result::Fail;
-      });
+  AutoAckAttrList seeded;
+  const int32_t result = withTransaction(kOperation, Result::Fail, [&](SAConnection& db) {
+    std::optional<AutoAckAttrList> withoutRow = updateRows(db, tableName(), narrowed);
+    if (!withoutRow.has_value()) return Result::Fail;
+    gone.splice(gone.end(), *withoutRow);
+    deleteRows(db, tableName(), emptied);
+    if (!deleteRelations(db, "delMO", gone)) return Result::Fail;
+    seeded = levelRulesInPlaceOf(gone);
+    return storeLevelRules(db, tableName(), seeded, kOperation);
+  });
   if (result != Result::Ok) return result;
   forget(gone);
   holdStored(narrowed);
+  hold(seeded);
   AutoAckAttrList kept = narrowed;
-  kept.remove_if([&](const AutoAckAttr_t& rule) { return !holds(rule.RuleId); });
+  kept.remove_if([&](const AutoAckAttr_t& rule) {
+    return std::ranges::count(gone, rule.RuleId, &AutoAckAttr_t::RuleId) > 0;
+  });
   updateAckCond(kept);
   return Result::Ok;
+}
+
+void QzFMAutoAckAlarm::hold(const AutoAckAttrList& rules) {
+  Write_Lock_Guard guard(m_rwAttr);
+  for (const AutoAckAttr_t& rule : rules) m_mapAckAttr.emplace(rule.RuleId, rule);
 }
 
 void QzFMAutoAckAlarm::holdStored(const AutoAckAttrList& rules) {
