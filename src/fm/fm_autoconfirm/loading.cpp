@@ -48,7 +48,9 @@ int32_t addOwnerlessRelations(SAConnection& db, const AutoAckAttrList& rules,
                               const char* operation) {
   FuncRuleRelationList rows;
   for (const AutoAckAttr_t& rule : rules) rows.push_back({rule.RuleId, FuncType::AutoAck});
-  const int32_t result = CFuncRuleRelationMgr::instance()->addRecordEx(db, rows);
+  const CFuncRuleRelationMgr& relations = *CFuncRuleRelationMgr::instance();
+  int32_t result = relations.delRecordEx(db, rows);
+  if (result == Result::Ok) result = relations.addRecordEx(db, rows);
   if (result == Result::Ok) return Result::Ok;
   traceError("%s, CFuncRuleRelationMgr addRecord siRet = [%d]", operation, result);
   return Result::Fail;
