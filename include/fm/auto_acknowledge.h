@@ -72,10 +72,11 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
 
   // Changes.
 
-  // Puts the operation's rule set in force, changes the rules in one transaction, and then sets the
-  // delay unless it is negative and the start time unless it is empty. A step that fails does not
-  // undo those before it. Added rules receive their ids. `functionIds` has one owner for each rule,
-  // and `requested` also counts the rules that the caller has refused itself.
+  // Puts the operation's rule set in force, changes the rules, and sets the delay unless it is
+  // negative and the start time unless it is empty, all in one transaction; when no rule can be
+  // written, the delay and the start time stay. Only a timer that fails to restart leaves the rest
+  // done. Added rules receive their ids. `functionIds` has one owner for each rule, and
+  // `requested` also counts the rules that the caller has refused itself.
   [[nodiscard]] int32_t setAckCond(const ClientOPInfo_t& client, int32_t operation,
                                    AutoAckAttrList& rules, int32_t delayDays,
                                    const std::string& startTime, const StringList& functionIds,
@@ -138,6 +139,12 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
     uint32_t leftOut = 0;  // The given rules that are neither real-time nor timed.
   };
 
+  // What a change of rules has met and stored besides them, for memory to follow.
+  struct Written {
+    AutoAckAttrList missing{};  // The rules without a row.
+    AutoAckAttrList seeded{};   // Level rules stored again.
+  };
+
   friend class Singleton<QzFMAutoAckAlarm>;
   QzFMAutoAckAlarm() = default;
   ~QzFMAutoAckAlarm() override = default;
@@ -173,26 +180,31 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   bool hasIdsFor(size_t rules) const;
   WorkList classifyCond(int32_t operation, AutoAckAttrList& rules, const StringList& functionIds,
                         int32_t ackMode);
-  [[nodiscard]] int32_t changeRules(int32_t operation, const WorkList& work, uint32_t& failed);
-  [[nodiscard]] int32_t setAckCondToDB(int32_t operation, const WorkList& work, uint32_t& failed);
-  void setAckCondToMem(int32_t operation, const AutoAckAttrList& rules);
-  [[nodiscard]] int32_t setParameters(int32_t delayDays, const std::string& startTime,
-                                      std::wstring& auditDetail);
-  [[nodiscard]] int32_t setDelay(int32_t days);
+  // The rule set, the rules and the parameters are stored in one transaction, and memory follows
+  // once it has committed. The parameters stay as they are when no rule could be written.
+  [[nodiscard]] int32_t storeChange(int32_t operation, const WorkList& work, int32_t delayDays,
+                                    const std::string& startTime, Written& written);
+  // The rules' own result: the rules without a row have failed.
+  static int32_t outcomeOf(const WorkList& work, const Written& written);
+  // Counts the rules that were missing, or left out, and gives the rules' outcome.
+  int32_t setAckCondToMem(int32_t operation, const WorkList& work, const Written& written,
+                          uint32_t& failed);
+  // Restarts the daily task when its start changes.
+  [[nodiscard]] int32_t holdParameters(int32_t delayDays, const std::string& startTime);
   bool isNewStartTime(const std::string& startTime) const;
-  [[nodiscard]] int32_t setStartTime(const std::string& startTime);
   [[nodiscard]] int32_t updateParamToDB(const std::string& name, const std::string& value);
-  // On the caller's transaction; says whether the row holds the mode. Throws SAException.
+  // These work on the caller's transaction, and throw SAException. Each says whether all went in.
   bool storeAckMode(SAConnection& db, int32_t mode) const;
+  bool storeParameters(SAConnection& db, int32_t delayDays, const std::string& startTime) const;
   void holdAckMode(int32_t mode) { m_storedAckMode = m_lAckMode = mode; }
 
-  // Each of these stores the work's rules and rule set in one transaction, and changes both in
-  // memory when that has committed. A rule whose row has gone counts as failed, and is forgotten,
-  // with its expressions, as a restart would. A level rule that goes is stored again as the loading
-  // stores a missing one.
-  [[nodiscard]] int32_t addAttrToDB(const WorkList& work);
-  [[nodiscard]] int32_t updateAttrToDB(const WorkList& work, uint32_t& failed);
-  [[nodiscard]] int32_t delAttrFromDB(const WorkList& work, uint32_t& failed);
+  // A rule whose row has gone counts as failed, and is forgotten, with its expressions, as a
+  // restart would. A level rule that goes is stored again as the loading stores a missing one.
+  bool setAckCondToDB(SAConnection& db, int32_t operation, const WorkList& work,
+                      Written& written) const;
+  bool addAttrToDB(SAConnection& db, const WorkList& work) const;
+  bool updateAttrToDB(SAConnection& db, const WorkList& work, Written& written) const;
+  bool delAttrFromDB(SAConnection& db, const WorkList& work, Written& written) const;
   // The change of delMO, which also brings the expressions up to date.
   [[nodiscard]] int32_t removeObjectFromDB(const AutoAckAttrList& narrowed,
                                            const AutoAckAttrList& emptied);

@@ -212,29 +212,27 @@ TEST_P(Changes, ThatFailInTheDatabaseLeaveTheRulesAsTheyWere) {
   }
 }
 
-TEST_P(Changes, ToAParameterCanBeRetriedUntilTheyAreStored) {
-  const auto afterFailing = [](int nthWrite, int32_t delay, const std::string& startTime) {
+// The rule set, the delay and the start time are written in turn.
+TEST_P(Changes, ToParametersAndRulesGoInWholeOrNotAtAll) {
+  for (const int nthWrite : {1, 2, 3}) {
     const FailingStatement fault("update tbl_fm_name_value", nthWrite);
-    EXPECT_EQ(change(Update, {}, delay, startTime), Result::Fail);
-    return parameters();
-  };
-  EXPECT_EQ(afterFailing(1, 4, "03:00"), "0 1 01:00");
-  EXPECT_EQ(afterFailing(3, 4, "03:00"), "1 4 01:00");
-  EXPECT_EQ(afterFailing(1, 6, ""), "1 4 01:00");
+    EXPECT_EQ(change(Update, {}, 4, "03:00"), Result::Fail);
+    EXPECT_EQ(parameters(), "0 1 01:00");
+  }
   EXPECT_EQ(change(Update, {}, 4, "25:99"), Result::Fail);
-  EXPECT_THAT(sql("select value from tbl_fm_name_value"), UnorderedElementsAre("1", "4", "01:00"));
+  EXPECT_THAT(sql("select value from tbl_fm_name_value"), UnorderedElementsAre("0", "1", "01:00"));
   EXPECT_THAT(host.timers.restarts.take(), IsEmpty());
   EXPECT_OK(change(Update, {}, 6, "03:00"));
   EXPECT_EQ(parameters(), "1 6 03:00");
 
-  // The rule is added all the same, and the record says which.
   audited();
   {
     const FailingStatement fault("update tbl_fm_name_value");
-    EXPECT_EQ(change(Add, {rule("NE|.1")}, 7), Result::Fail);
+    EXPECT_EQ(change(Add, {rule("NE|.1", Timed)}, 7), Result::Fail);
   }
-  EXPECT_THAT(listed(CustomRules), ElementsAre("1 on now NE|NE|.1; a"));
-  EXPECT_THAT(audited(), ElementsAre("Add 33002 0/1 Rule ID: 1; Delay in days: 0; "));
+  EXPECT_THAT(listed(CustomRules), IsEmpty());
+  EXPECT_EQ(parameters(), "1 6 03:00");
+  EXPECT_THAT(audited(), ElementsAre("Add 33002 1/1 Rule ID: -1; Delay in days: 7; "));
   expectSameAfterRestart();
 }
 

@@ -85,32 +85,23 @@ int32_t QzFMAutoAckAlarm::setAckMode(int32_t mode) {
   return Result::Ok;
 }
 
-int32_t QzFMAutoAckAlarm::setDelay(int32_t days) {
-  if (days < 0 || days == m_lDelayTime) return Result::Ok;
-  if (updateParamToDB(kDelayRow, LongToString(days)) != Result::Ok) {
-    traceError("QzFMAutoAckAlarm::setAckCond update lDelayTime:%d to DB failed!", days);
-    return Result::Fail;
+bool QzFMAutoAckAlarm::storeParameters(SAConnection& db, int32_t delayDays,
+                                       const std::string& startTime) const {
+  const bool newDelay = delayDays >= 0 && delayDays != m_lDelayTime;
+  if (newDelay && !storeParam(db, m_strParamTable, kDelayRow, LongToString(delayDays))) {
+    traceError("QzFMAutoAckAlarm::setAckCond update lDelayTime:%d to DB failed!", delayDays);
+    return false;
   }
-  m_lDelayTime = days;
-  return Result::Ok;
-}
-
-void QzFMAutoAckAlarm::getAutoAckStartTime(std::string& startTime) const {
-  MutexGuard guard(m_mtxStartTime);
-  startTime = m_strAckStartTime;
-}
-
-bool QzFMAutoAckAlarm::isNewStartTime(const std::string& startTime) const {
-  MutexGuard guard(m_mtxStartTime);
-  return !startTime.empty() && (startTime != m_strAckStartTime || m_timerIsBehind);
-}
-
-int32_t QzFMAutoAckAlarm::setStartTime(const std::string& startTime) {
-  if (!checkAutoTaskTimeValid(startTime) ||
-      updateParamToDB(kStartTimeRow, startTime) != Result::Ok) {
+  if (isNewStartTime(startTime) && !storeParam(db, m_strParamTable, kStartTimeRow, startTime)) {
     traceError("QzFMAutoAckAlarm::setAckCond update strAckStartTime:%s to DB failed!", startTime);
-    return Result::Fail;
+    return false;
   }
+  return true;
+}
+
+int32_t QzFMAutoAckAlarm::holdParameters(int32_t delayDays, const std::string& startTime) {
+  if (delayDays >= 0) m_lDelayTime = delayDays;
+  if (!isNewStartTime(startTime)) return Result::Ok;
   {
     MutexGuard guard(m_mtxStartTime);
     m_strAckStartTime = startTime;
@@ -121,6 +112,16 @@ int32_t QzFMAutoAckAlarm::setStartTime(const std::string& startTime) {
       "QzFMAutoAckAlarm::setAckCond restartAutoConfirmTask, strAckStartTime:%s to DB failed!",
       startTime);
   return Result::Fail;
+}
+
+void QzFMAutoAckAlarm::getAutoAckStartTime(std::string& startTime) const {
+  MutexGuard guard(m_mtxStartTime);
+  startTime = m_strAckStartTime;
+}
+
+bool QzFMAutoAckAlarm::isNewStartTime(const std::string& startTime) const {
+  MutexGuard guard(m_mtxStartTime);
+  return !startTime.empty() && (startTime != m_strAckStartTime || m_timerIsBehind);
 }
 
 int32_t QzFMAutoAckAlarm::restartAutoConfirmTask(const std::string& startTime) {

@@ -34,11 +34,6 @@ FuncRuleRelationList ownerRowsOf(const AutoAckAttrList& rules) {
   return rows;
 }
 
-int32_t outcome(size_t failed, const AutoAckAttrList& rules) {
-  if (failed >= rules.size()) return Result::Fail;
-  return failed == 0 ? Result::Ok : Result::Partial;
-}
-
 // Whether the rule has a row. Nothing when the statement fails.
 std::optional<bool> updateRow(SACommand& update, const AutoAckAttr_t& rule) {
   try {
@@ -110,69 +105,35 @@ int32_t storeLevelRules(SAConnection& db, const std::string& table, const AutoAc
 
 }  // namespace
 
-int32_t QzFMAutoAckAlarm::addAttrToDB(const WorkList& work) {
-  const int32_t result =
-      withTransaction("QzFMAutoAckAlarm::addAttrToDB", Result::Fail, [&](SAConnection& db) {
-        if (!storeAckMode(db, work.ackMode)) return Result::Fail;
-        if (insertRuleRows(db, tableName(), work.rules) != Result::Ok) return Result::Fail;
-        const int32_t added = relations().addRecordEx(db, relationRows(work.owners));
-        return relationsWritten("addAttrToDB", "addRecord", added) ? Result::Ok : Result::Fail;
-      });
-  if (result != Result::Ok) return result;
-  holdAckMode(work.ackMode);
-  hold(work.rules);
-  return Result::Ok;
+bool QzFMAutoAckAlarm::addAttrToDB(SAConnection& db, const WorkList& work) const {
+  if (insertRuleRows(db, tableName(), work.rules) != Result::Ok) return false;
+  return relationsWritten("addAttrToDB", "addRecord",
+                          relations().addRecordEx(db, relationRows(work.owners)));
 }
 
-int32_t QzFMAutoAckAlarm::updateAttrToDB(const WorkList& work, uint32_t& failed) {
-  failed = static_cast<uint32_t>(work.rules.size());
-  constexpr const char* kOperation = "QzFMAutoAckAlarm.updateAttrToDB";
-  AutoAckAttrList missing;
-  AutoAckAttrList seeded;
-  const int32_t result = withTransaction(kOperation, Result::Fail, [&](SAConnection& db) {
-    if (!storeAckMode(db, work.ackMode)) return Result::Fail;
-    std::optional<AutoAckAttrList> withoutRow = updateRows(db, tableName(), work.rules);
-    if (!withoutRow.has_value()) return Result::Fail;
-    missing = std::move(*withoutRow);
-    Owners updated = work.owners;
-    for (const AutoAckAttr_t& rule : missing) updated.erase(rule.RuleId);
-    const bool replaced = deleteRelations(db, "UpdateAttrToDB", work.rules) &&
-                          relationsWritten("UpdateAttrToDB", "addRecord",
-                                           relations().addRecordEx(db, relationRows(updated)));
-    if (!replaced) return Result::Fail;
-    seeded = levelRulesInPlaceOf(missing);
-    return storeLevelRules(db, tableName(), seeded, kOperation);
-  });
-  if (result != Result::Ok) return result;
-  holdAckMode(work.ackMode);
-  forget(missing);
-  holdStored(work.rules);
-  hold(seeded);
-  failed = static_cast<uint32_t>(missing.size());
-  return outcome(failed, work.rules);
+bool QzFMAutoAckAlarm::updateAttrToDB(SAConnection& db, const WorkList& work,
+                                      Written& written) const {
+  std::optional<AutoAckAttrList> withoutRow = updateRows(db, tableName(), work.rules);
+  if (!withoutRow.has_value()) return false;
+  written.missing = std::move(*withoutRow);
+  Owners updated = work.owners;
+  for (const AutoAckAttr_t& rule : written.missing) updated.erase(rule.RuleId);
+  const bool replaced = deleteRelations(db, "UpdateAttrToDB", work.rules) &&
+                        relationsWritten("UpdateAttrToDB", "addRecord",
+                                         relations().addRecordEx(db, relationRows(updated)));
+  if (!replaced) return false;
+  written.seeded = levelRulesInPlaceOf(written.missing);
+  return storeLevelRules(db, tableName(), written.seeded, "QzFMAutoAckAlarm.updateAttrToDB") ==
+         Result::Ok;
 }
 
-int32_t QzFMAutoAckAlarm::delAttrFromDB(const WorkList& work, uint32_t& failed) {
-  failed = static_cast<uint32_t>(work.rules.size());
-  constexpr const char* kOperation = "QzFMAutoAckAlarm::delAttrFromDB";
-  AutoAckAttrList missing;
-  AutoAckAttrList seeded;
-  const int32_t result = withTransaction(kOperation, Result::Fail, [&](SAConnection& db) {
-    if (!storeAckMode(db, work.ackMode)) return Result::Fail;
-    missing = deleteRows(db, tableName(), work.rules);
-    if (!deleteRelations(db, "delAttrFromDB", work.rules)) return Result::Fail;
-    seeded = levelRulesInPlaceOf(work.rules);
-    return storeLevelRules(db, tableName(), seeded, kOperation);
-  });
-  if (result != Result::Ok) {
-    traceError("QzFMAutoAckAlarm::delAttrFromDB fail!");
-    return result;
-  }
-  holdAckMode(work.ackMode);
-  forget(work.rules);
-  hold(seeded);
-  failed = static_cast<uint32_t>(missing.size());
-  return outcome(failed, work.rules);
+bool QzFMAutoAckAlarm::delAttrFromDB(SAConnection& db, const WorkList& work,
+                                     Written& written) const {
+  written.missing = deleteRows(db, tableName(), work.rules);
+  if (!deleteRelations(db, "delAttrFromDB", work.rules)) return false;
+  written.seeded = levelRulesInPlaceOf(work.rules);
+  return storeLevelRules(db, tableName(), written.seeded, "QzFMAutoAckAlarm::delAttrFromDB") ==
+         Result::Ok;
 }
 
 int32_t QzFMAutoAckAlarm::removeObjectFromDB(const AutoAckAttrList& narrowed,
