@@ -66,7 +66,7 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   static constexpr int32_t kNoFreeRuleId = 0;
 
   // Stores the level rules that are missing, inactive, and loads all rules. When that fails, the
-  // instance holds none, and setAckCond and getAckCond give Fail until the host destroys it.
+  // instance holds none, and setAckCond, getAckCond and delMO give Fail until the host destroys it.
   static QzFMAutoAckAlarm* instance();
   static void destroy();
 

@@ -50,6 +50,7 @@ TEST_P(Loading, AFailedLoadFailsQueriesAndChangesUntilTheNextInstance) {
     std::string startTime;
     EXPECT_EQ(manager().getAckCond(CustomRules, rules, owners, delay, startTime), Result::Fail);
     EXPECT_EQ(change(Update, {rule("NE|.2", RealTime, 1)}, 1), Result::Fail);
+    EXPECT_EQ(manager().delMO(".1"), Result::Fail);
   }
   QzFMAutoAckAlarm::destroy();
   EXPECT_EQ(everything(), before);

@@ -34,6 +34,8 @@ Fate removeObject(AutoAckAttr_t& rule, const std::string& deleted) {
 
 int32_t QzFMAutoAckAlarm::delMO(const std::string& fdn) {
   traceDebug("QzFMAutoAckAlarm::delMO  will be delete fdn is %s", fdn);
+  // Without the stored rules, those that name the object are not known.
+  if (!isLoaded("delMO")) return Result::Fail;
   // It stands for all NEs and names no object, so no rule loses it or anything below it.
   if (fdn == kAllObjectsFdn) return Result::Ok;
   const CFMMutexGuard changing(kChangeGuard);
