@@ -49,8 +49,7 @@ struct AutoAckAttr_t {
   int32_t RuleId = 0;  // The negated level for a level rule, and positive for a custom rule.
   int32_t AckMode = AutoAckMode::LevelRules;
   int32_t AckType = AutoAckType::RealTime;
-  int32_t StartTime =
-      0;  // For clients: the daily task's start, which getAckCond gives timed rules.
+  int32_t StartTime = 0;  // For clients: the daily task's start, in timed rules.
   FieldCondList AckCond{};
   std::string Memo{};
 
@@ -195,6 +194,7 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   [[nodiscard]] int32_t updateParamToDB(const std::string& name, const std::string& value);
   // These work on the caller's transaction, and throw SAException. Each says whether all went in.
   bool storeAckMode(SAConnection& db, int32_t mode) const;
+  // An empty start time stays as it is.
   bool storeParameters(SAConnection& db, int32_t delayDays, const std::string& startTime) const;
   void holdAckMode(int32_t mode) { m_storedAckMode = m_lAckMode = mode; }
 

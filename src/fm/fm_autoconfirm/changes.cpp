@@ -203,12 +203,13 @@ QzFMAutoAckAlarm::WorkList QzFMAutoAckAlarm::classifyCond(int32_t operation, Aut
 
 int32_t QzFMAutoAckAlarm::storeChange(int32_t operation, const WorkList& work, int32_t delayDays,
                                       const std::string& startTime, Written& written) {
+  const std::string newStartTime = isNewStartTime(startTime) ? startTime : "";
   return withTransaction("QzFMAutoAckAlarm::setAckCond", Result::Fail, [&](SAConnection& db) {
     written = {};
     if (!storeAckMode(db, work.ackMode)) return Result::Fail;
     if (!setAckCondToDB(db, operation, work, written)) return Result::Fail;
     if (!Result::isOkOrPartial(outcomeOf(work, written))) return Result::Ok;
-    return storeParameters(db, delayDays, startTime) ? Result::Ok : Result::Fail;
+    return storeParameters(db, delayDays, newStartTime) ? Result::Ok : Result::Fail;
   });
 }
 

@@ -92,7 +92,7 @@ bool QzFMAutoAckAlarm::storeParameters(SAConnection& db, int32_t delayDays,
     traceError("QzFMAutoAckAlarm::setAckCond update lDelayTime:%d to DB failed!", delayDays);
     return false;
   }
-  if (isNewStartTime(startTime) && !storeParam(db, m_strParamTable, kStartTimeRow, startTime)) {
+  if (!startTime.empty() && !storeParam(db, m_strParamTable, kStartTimeRow, startTime)) {
     traceError("QzFMAutoAckAlarm::setAckCond update strAckStartTime:%s to DB failed!", startTime);
     return false;
   }
