@@ -82,11 +82,10 @@ bool deleteRelations(SAConnection& db, const char* operation, const AutoAckAttrL
 
 // Every level has its rule, which the loading stores again when it is missing.
 AutoAckAttrList levelRulesInPlaceOf(const AutoAckAttrList& rules) {
+  const int32_t highestLevel = CRecStringMap::Instance()->getAlmLevelMax();
   std::set<int32_t> levels;
   for (const AutoAckAttr_t& rule : rules) {
-    if (rule.RuleId < 0 && -rule.RuleId <= CRecStringMap::Instance()->getAlmLevelMax()) {
-      levels.insert(-rule.RuleId);
-    }
+    if (rule.RuleId < 0 && rule.RuleId >= -highestLevel) levels.insert(-rule.RuleId);
   }
   AutoAckAttrList seeded;
   for (const int32_t level : levels) {
