@@ -48,10 +48,11 @@ TEST_P(Changes, AreStoredAuditedAndDecideTheSameAfterARestart) {
 }
 
 TEST_P(Changes, HoldARuleAsARestartWouldLoadIt) {
-  ASSERT_OK(
-      change(Add, {{.Active = 65536, .AckCond = {{" ne", "ne ", 0, {".1"}}, {"t", "NETYPE"}}}}));
+  ASSERT_OK(change(
+      Add, {{.Active = 65536,
+             .AckCond = {{" ne", "ne ", 0, {".1"}}, {"t", "NETYPE"}, {"", "LEVEL", 1, {"1"}}}}}));
   ASSERT_OK(change(Update, {rule("NE|.2", RealTime, -1)}));
-  EXPECT_THAT(listed(CustomRules), ElementsAre("1 on now NE|NE|.1;T|NETYPE|,; a"));
+  EXPECT_THAT(listed(CustomRules), ElementsAre("1 on now NE|NE|.1;T|NETYPE|,;LEVEL|LEVEL|1; a"));
   EXPECT_EQ(decisions(), "R---");
   expectSameAfterRestart();
 
@@ -90,18 +91,13 @@ TEST_P(Changes, ThatAreMalformedChangeNothing) {
   EXPECT_EQ(change(5, {rule("NE|.1")}, 9), Result::Fail);
   AutoAckAttrList rules{rule("NE|.1"), rule("NE|.2")};
   EXPECT_EQ(manager().setAckCond(kAlice, Add, rules, 9, "", {"x"}, 2), Result::Fail);
-  const FieldCondList malformed{{"a;b", "NE", 1, {".1"}},
-                                {"NE", "N|E", 1, {".1"}},
-                                {"NE", "NE", 1, {".1,.2"}},
-                                {"NE", "NE", 1, {" ", ""}},
-                                {"SEVERITY", "", 1, {}},
-                                {"FUNCTIONTYPE", " ", 1, {"Equipment"}},
-                                {"", "NE", 1, {".2"}},
-                                {"NE", "NE", 1, {"  .2  "}},
-                                {"NE", "NE", 1, {".2", ""}},
-                                {"NE", "NE", 1, {".\xff"}},
-                                {"NE", "NE", 1, {std::string(".2\0.3", 5)}},
-                                {"NE", "N\xc3", 1, {".2"}}};
+  const FieldCondList malformed{
+      {"a;b", "NE", 1, {".1"}},    {"NE", "N|E", 1, {".1"}},
+      {"NE", "NE", 1, {".1,.2"}},  {"NE", "NE", 1, {" ", ""}},
+      {"SEVERITY", "", 1, {}},     {"FUNCTIONTYPE", " ", 1, {"Equipment"}},
+      {"NE", "NE", 1, {"  .2  "}}, {"NE", "NE", 1, {".2", ""}},
+      {"NE", "NE", 1, {".\xff"}},  {"NE", "NE", 1, {std::string(".2\0.3", 5)}},
+      {"NE", "N\xc3", 1, {".2"}}};
   for (const FieldCond_t& condition : malformed) {
     SCOPED_TRACE(ackCondToString({condition}));
     EXPECT_EQ(change(Add, {rule("NE|.3"), {.Active = 1, .AckCond = {condition}}}, 9), Result::Fail);

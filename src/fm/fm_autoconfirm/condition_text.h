@@ -47,9 +47,10 @@ inline bool isStorableText(std::string_view text) {
 }
 
 // False when the text would say something else, or give other bytes back: when a separator stands
-// anywhere, when the name or the kind is blank, which moves the next part into its place, or when a
-// value is empty or has spaces at its ends, which reading drops. The reader trims names and kinds
-// and puts them into upper case, which they mean all the same.
+// anywhere, when the kind is blank, which puts the name into its place, or when a value is empty or
+// has spaces at its ends, which reading drops. The reader trims names and kinds and puts them into
+// upper case, and gives a blank name the kind: they mean all the same, since the kind alone says
+// what is tested.
 inline bool isStorableCondition(const FieldCond_t& condition) {
   const auto isBlank = [](const std::string& part) {
     return part.find_first_not_of(' ') == std::string::npos;
@@ -59,8 +60,7 @@ inline bool isStorableCondition(const FieldCond_t& condition) {
   };
   const std::string values = List2String(condition.Values, "");
   const std::string all = condition.FieldName + condition.Kind + values;
-  return !isBlank(condition.FieldName) && !isBlank(condition.Kind) &&
-         std::ranges::all_of(condition.Values, isTidyValue) &&
+  return !isBlank(condition.Kind) && std::ranges::all_of(condition.Values, isTidyValue) &&
          all.find_first_of(";|,") == std::string::npos && isStorableText(all);
 }
 
