@@ -189,6 +189,8 @@ void SACommand::insertBatch() {
   const size_t columns = m_parameters.size();
   CTransGuard transaction(m_connection);
   transaction.begin_tran();
+  // The rows go in as one statement: a part that fails undoes them all, with the transaction's.
+  const SACommand::SharedSavepoint shared(m_connection);
   for (std::span rest(values); !rest.empty();) {
     // Few different lengths keep the statements to prepare few: any up to 16 rows, and above that
     // multiples of 16. Most batches then take one or two statements.

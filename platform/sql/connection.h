@@ -47,6 +47,8 @@ class ZOVORU_PLATFORM_API SAConnection {
   void begin();
   void commit();
   void rollback() noexcept;
+  // Between these, the statements of a transaction share the savepoint of its innermost part.
+  void shareSavepoint(bool shared) noexcept { m_session->shareSavepoint(shared); }
 
   std::shared_ptr<DatabaseClaim> m_claim;
   std::unique_ptr<DriverSession> m_session;

@@ -64,6 +64,10 @@ class DriverSession {
   virtual void rollback() = 0;
   // Runs a statement that sets, releases or returns to a savepoint.
   virtual void controlSavepoint(const std::string& sql) = 0;
+  // While shared, a statement inside a transaction may leave the transaction unusable when it
+  // fails, until the caller returns to a savepoint of its own that came before it. A database that
+  // pays for each statement's own savepoint then saves that.
+  virtual void shareSavepoint(bool shared) noexcept = 0;
 };
 
 // Sees every statement of the process just before it runs, "begin" and "commit" included, on the

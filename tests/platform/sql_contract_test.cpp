@@ -193,6 +193,18 @@ TEST_P(SqlContract, BatchInsertsAllRowsOrNone) {
   EXPECT_EQ(batch.RowsAffected(), 101);
   EXPECT_THROW(insertBatch(1, 200), SAException);
   EXPECT_THAT(sql("select count(*), min(Id) from t"), ElementsAre("101|200"));
+
+  // Inside a transaction, a batch that fails after some of its statements is undone alone.
+  batch.SetBatchMaxRowCount(16);
+  CTransGuard transaction(db());
+  transaction.begin_tran();
+  insert(1);
+  EXPECT_THROW(insertBatch(2, 250), SAException);
+  insert(3);
+  insertBatch(301, 310);
+  transaction.commit_tran();
+  EXPECT_THAT(sql("select count(*), min(Id), max(Id) from t where Id < 200 or Id > 300"),
+              ElementsAre("12|1|310"));
 }
 
 TEST_P(SqlContract, ListsAndConditionsMayBeOfAnyLength) {

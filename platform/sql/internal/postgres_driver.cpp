@@ -117,8 +117,13 @@ class PostgresSession final : public DriverSession {
     run(withPendingControls(""));
   }
 
-  // Sends a request so that its failure leaves an open transaction usable. `send` issues it in its
-  // asynchronous form. Inside a transaction the request goes with its savepoint in one round trip.
+  // Each savepoint that writes is a subtransaction of its own, and a backend that has more than a
+  // few dozen of them open makes every snapshot slower.
+  void shareSavepoint(bool shared) noexcept override { m_sharedSavepoint = shared; }
+
+  // Sends a request so that its failure leaves an open transaction usable, unless a savepoint is
+  // shared. `send` issues it in its asynchronous form. Inside a transaction the request goes with
+  // its savepoint in one round trip.
   template <class Send>
   Reply isolated(Send send) {
     if (PQtransactionStatus(handle()) != PQTRANS_INTRANS) {
@@ -128,10 +133,11 @@ class PostgresSession final : public DriverSession {
     }
     std::vector<std::string> controls = std::exchange(m_pendingControls, {});
     if (std::exchange(m_statementSavepoint, false)) controls.emplace_back("release statement");
-    controls.emplace_back("savepoint statement");
+    if (!m_sharedSavepoint) controls.emplace_back("savepoint statement");
     std::vector<Reply> replies = pipelined(controls, send);
     const auto failed = std::ranges::find_if_not(replies, succeeded);
-    m_statementSavepoint = failed == replies.end() || failed + 1 == replies.end();
+    m_statementSavepoint =
+        !m_sharedSavepoint && (failed == replies.end() || failed + 1 == replies.end());
     if (failed == replies.end()) return std::move(replies.back());
     const SAException error = errorOf(failed->get());
     if (m_statementSavepoint) {
@@ -215,6 +221,7 @@ class PostgresSession final : public DriverSession {
 
   Handle<PGconn, PQfinish> m_db;
   bool m_statementSavepoint = false;  // The last statement's savepoint is still to be released.
+  bool m_sharedSavepoint = false;
   std::vector<std::string> m_pendingControls;  // Savepoint controls not sent yet.
   uint64_t m_statementsNamed = 0;
   std::vector<std::string> m_unusedStatements;

@@ -47,6 +47,8 @@ class SqliteSession final : public DriverSession {
   }
 
   void controlSavepoint(const std::string& sql) override { run(sql); }
+  // A statement undoes itself when it fails, without a savepoint.
+  void shareSavepoint(bool) noexcept override {}
 
   sqlite3* handle() const { return m_db.get(); }
   SAException lastError() const { return SAException(sqlite3_errmsg(handle())); }
