@@ -135,6 +135,8 @@ class ZOVORU_PLATFORM_API SACommand {
   size_t declareParameter(std::string_view name);
   void run(std::span<const SqlValue> values);
   void insertBatch();
+  // Inserts the rows at once where the database has a way. The statement observer sees the insert.
+  bool copyBatch(std::span<const SqlValue> values);
   std::string batchInsertText(size_t rows) const;
 
   SAConnection& m_connection;

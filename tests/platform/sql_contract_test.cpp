@@ -181,16 +181,19 @@ TEST_P(SqlContract, BatchInsertsAllRowsOrNone) {
   SACommand batch(db());
   batch.SetExecBatch(true);
   batch.SetTable("t", {"Name", "Id"});
+  // Texts keep every character that may separate or escape values.
+  const std::string name = "a\tb\\n\nc\r\\.\n-1'告警";
   const auto insertBatch = [&](int32_t first, int32_t last) {
     for (int32_t id = first; id <= last; ++id) {
       batch.Param("Id") = id;
-      batch.Param("Name") = "row";
+      batch.Param("Name") = name;
       batch.EndRow();
     }
     batch.Execute();
   };
   insertBatch(200, 300);
   EXPECT_EQ(batch.RowsAffected(), 101);
+  EXPECT_EQ(namesWhere({"Name = ?", {name}}).size(), 101U);
   EXPECT_THROW(insertBatch(1, 200), SAException);
   EXPECT_THAT(sql("select count(*), min(Id) from t"), ElementsAre("101|200"));
 

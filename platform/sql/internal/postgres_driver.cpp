@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -41,7 +42,8 @@ do $$ begin
                  where oid = 'tbl_cur_alm'::regclass and reloptions @> '{fillfactor=50}') then
     alter table tbl_cur_alm set (fillfactor = 50);
   end if;
-end $$)sql"};
+end $$)sql",
+                           .copiesRows = true};
 
 using Options = Handle<PQconninfoOption, PQconninfoFree>;
 
@@ -120,6 +122,29 @@ class PostgresSession final : public DriverSession {
   // Each savepoint that writes is a subtransaction of its own, and a backend that has more than a
   // few dozen of them open makes every snapshot slower.
   void shareSavepoint(bool shared) noexcept override { m_sharedSavepoint = shared; }
+
+  // One round trip to start the copy and one to end it, where statements of many rows would take
+  // one each, and the server reads each row as it comes, without an expression for each value.
+  void copyRows(const std::string& table, const std::vector<std::string>& columns,
+                std::span<const SqlValue> values) override {
+    if (!m_sharedSavepoint || PQtransactionStatus(handle()) != PQTRANS_INTRANS) {
+      throw SAException("rows are copied only in a part of a transaction");
+    }
+    std::string sql = "copy " + table;
+    for (size_t i = 0; i < columns.size(); ++i) sql.append(i ? "," : " (").append(columns[i]);
+    sql += ") from stdin";
+    if (std::exchange(m_statementSavepoint, false))
+      m_pendingControls.emplace_back("release statement");
+    const Reply started(PQexec(handle(), withPendingControls(sql).c_str()));
+    if (PQresultStatus(started.get()) != PGRES_COPY_IN) throw errorOf(started.get());
+    const std::string rows = copyText(columns.size(), values);
+    if (PQputCopyData(handle(), rows.data(), static_cast<int>(rows.size())) != 1 ||
+        PQputCopyEnd(handle(), nullptr) != 1) {
+      throw lastError();
+    }
+    const Reply done(lastResult());
+    if (!succeeded(done)) throw errorOf(done.get());
+  }
 
   // Sends a request so that its failure leaves an open transaction usable, unless a savepoint is
   // shared. `send` issues it in its asynchronous form. Inside a transaction the request goes with
@@ -200,6 +225,34 @@ class PostgresSession final : public DriverSession {
   }
 
   SAException lastError() const { return errorOf(PQerrorMessage(handle())); }
+
+  // Rows in the text form of a copy: a tab between values, a newline after each row, and a
+  // backslash before what would be read otherwise.
+  static std::string copyText(size_t columns, std::span<const SqlValue> values) {
+    std::string text;
+    text.reserve(values.size() * 8);
+    std::array<char, 24> digits{};
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (const auto* number = std::get_if<int64_t>(&values[i])) {
+        text.append(digits.data(), std::to_chars(digits.begin(), digits.end(), *number).ptr);
+      } else {
+        for (const char c : std::get<std::string>(values[i])) {
+          const char* escaped = c == '\\'   ? "\\\\"
+                                : c == '\n' ? "\\n"
+                                : c == '\r' ? "\\r"
+                                : c == '\t' ? "\\t"
+                                            : nullptr;
+          if (escaped) {
+            text += escaped;
+          } else {
+            text += c;
+          }
+        }
+      }
+      text += (i + 1) % columns == 0 ? '\n' : '\t';
+    }
+    return text;
+  }
 
   // The statement after the savepoint controls that wait, which are sent with it.
   std::string withPendingControls(const std::string& sql) {
