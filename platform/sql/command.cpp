@@ -219,6 +219,7 @@ bool SACommand::copyBatch(std::span<const SqlValue> values) {
   observeStatement(m_text);
   m_connection.beforeStatement(m_text);
   std::vector<std::string> columns;
+  columns.reserve(m_parameters.size());
   for (const NamedParameter& column : m_parameters) columns.push_back(column.name);
   m_connection.copyRows(m_batchTable, columns, values);
   return true;

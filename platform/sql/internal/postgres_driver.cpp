@@ -137,11 +137,13 @@ class PostgresSession final : public DriverSession {
       m_pendingControls.emplace_back("release statement");
     const Reply started(PQexec(handle(), withPendingControls(sql).c_str()));
     if (PQresultStatus(started.get()) != PGRES_COPY_IN) throw errorOf(started.get());
+    constexpr size_t kPiece = size_t{1} << 20;
     const std::string rows = copyText(columns.size(), values);
-    if (PQputCopyData(handle(), rows.data(), static_cast<int>(rows.size())) != 1 ||
-        PQputCopyEnd(handle(), nullptr) != 1) {
-      throw lastError();
+    for (size_t at = 0; at < rows.size(); at += kPiece) {
+      const size_t size = std::min(kPiece, rows.size() - at);
+      if (PQputCopyData(handle(), rows.data() + at, static_cast<int>(size)) != 1) throw lastError();
     }
+    if (PQputCopyEnd(handle(), nullptr) != 1) throw lastError();
     const Reply done(lastResult());
     if (!succeeded(done)) throw errorOf(done.get());
   }
