@@ -41,6 +41,16 @@ void SAConnection::begin() {
   ++m_transactionDepth;
 }
 
+void SAConnection::beginReading() {
+  observeStatement("begin reading");
+  if (m_transactionDepth == 0) {
+    m_session->beginReading();
+  } else {
+    m_session->controlSavepoint("savepoint part");
+  }
+  ++m_transactionDepth;
+}
+
 void SAConnection::commit() {
   observeStatement("commit");
   if (m_broken) throw SAException("a part of the transaction could not be undone");
@@ -73,6 +83,12 @@ CTransGuard::~CTransGuard() {
 void CTransGuard::begin_tran() {
   if (m_open) throw SAException("the transaction has begun already");
   m_connection.begin();
+  m_open = true;
+}
+
+void CTransGuard::begin_reading() {
+  if (m_open) throw SAException("the transaction has begun already");
+  m_connection.beginReading();
   m_open = true;
 }
 

@@ -32,6 +32,7 @@ class ZOVORU_PLATFORM_API SAConnection {
   void returnStatement(const std::string& sql, std::unique_ptr<DriverStatement> statement) noexcept;
 
   void begin();
+  void beginReading();
   void commit();
   void rollback() noexcept;
 
@@ -51,6 +52,9 @@ class ZOVORU_PLATFORM_API CTransGuard {
   CTransGuard& operator=(const CTransGuard&) = delete;
 
   void begin_tran();
+  // A transaction that only reads, and sees one moment of the database (DriverSession). Inside
+  // another transaction it is a part of that one, and sees what that one sees.
+  void begin_reading();
   // Throws SAException unless the work is committed.
   void commit_tran();
 
