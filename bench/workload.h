@@ -32,10 +32,9 @@ inline void require(bool holds, const char* what) {
   if (!holds) throw std::runtime_error(std::string("wrong answer: ") + what);
 }
 
-// The ratio that a workload must stay within, on each database.
+// The ratio that a workload must stay within, on each database. One number serves both.
 struct Target {
-  Target(double onBoth)
-      : sqlite(onBoth), postgresql(onBoth) {}  // NOLINT(google-explicit-constructor)
+  Target(double onBoth) : sqlite(onBoth), postgresql(onBoth) {}
   Target(double onSqlite, double onPostgresql) : sqlite(onSqlite), postgresql(onPostgresql) {}
 
   double sqlite;
