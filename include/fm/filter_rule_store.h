@@ -67,9 +67,10 @@ class ZOVORU_FM_API QzFMAlarmShieldPO {
   // Removes the NE sources whose rule is gone.
   int32_t CheckRules() const;
 
-  // What the Active column adds to a rule's activity, and the test that it then passes.
+  // What the Active column adds to a rule's activity, and the SQL condition that then picks the
+  // rows of this kind of rule.
   int32_t activeOffset() const;
-  std::string isOwnKind() const;
+  std::string ownKindSql() const;
 
   int32_t copyNESources(SAConnection& db, const std::string& workTable) const;
   int32_t insertRuleRow(SAConnection& db, const QzFMAlarmShieldAttr& rule) const;

@@ -44,7 +44,8 @@ class ZOVORU_FM_API CNEAutoSynAttrMgr {
   static void destroy();
 
   // Each of these replaces the list. If the table could not be read, they give Fail with the
-  // entries that there are, until the host destroys the instance.
+  // entries that there are. Each operation reads a table that could not be read again first, as a
+  // restart would, with the whole-network row written anew.
 
   // All entries by OID, or the whole-network entry alone when it has all three kinds switched on.
   int32_t getNEAutoSynAttrs(NEAutoSynAttrList& entries) const;
@@ -73,12 +74,14 @@ class ZOVORU_FM_API CNEAutoSynAttrMgr {
   CNEAutoSynAttrMgr();
   ~CNEAutoSynAttrMgr();
 
-  int32_t init();
+  int32_t init() const;
+  void loadIfNeeded() const;
 
   static ACE_Thread_Mutex m_lock;
   static Singleton<CNEAutoSynAttrMgr> _instance;
 
   const std::unique_ptr<CNEAutoSynAttrMgrImpl> m_impl;
+  mutable ACE_Thread_Mutex m_loadMutex;  // Lets one thread at a time load after a failure.
 };
 
 }  // namespace Zovoru

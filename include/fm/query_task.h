@@ -2,7 +2,8 @@
 // by CSN. An operation on a window without a buffer gives NoSuchQuery.
 //
 // Safe from any thread. Different buffers are read side by side, and clients that keep reading do
-// not hold up opening and closing.
+// not hold up opening and closing. A close also closes a query of its choice that is still being
+// opened: that open then fails with Cancelled, so no close is ever undone.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,8 @@ class ZOVORU_FM_API CAlmQueryTask {
   ~CAlmQueryTask();
 
   // Opens the window's query, with at most `limit` CSNs when that is above 0. Its earlier query is
-  // gone even when this one is refused.
+  // gone even when this one is refused. Cancelled when a close took the window while the index was
+  // being built.
   [[nodiscard]] int32_t QueryAlm(const TargetConditionCode& condition, uint32_t workstationId,
                                  const char& windowId, const SortKeys& sortKeys, int32_t limit,
                                  int32_t& count);
@@ -46,6 +48,7 @@ class ZOVORU_FM_API CAlmQueryTask {
                                                    const std::list<QueryRange_t>& ranges,
                                                    CsnList& csns);
 
+  // Ok also when the window's query was still being opened.
   [[nodiscard]] int32_t CloseQuery(uint32_t workstationId, char windowId);
   // These are always Ok. The first also reports the client as gone.
   int32_t CloseClientQuery(uint32_t workstationId);
@@ -78,14 +81,35 @@ class ZOVORU_FM_API CAlmQueryTask {
  private:
   using BufferPtr = std::unique_ptr<CAlmQueryBuff>;
 
+  // What the closes choose queries by.
+  struct Window {
+    uint32_t workstationId;
+    char windowId;
+    int32_t logType;
+  };
+  using Choice = std::function<bool(const Window&)>;
+
+  // A query whose index is being built, outside m_lock.
+  struct Opening {
+    Window window;
+    bool closed = false;
+  };
+  using Openings = std::list<Opening>;
+
   [[nodiscard]] static int32_t buildBuffer(const TargetConditionCode& condition,
                                            uint32_t workstationId, char windowId,
                                            const SortKeys& sortKeys, int32_t limit, int32_t& count,
                                            BufferPtr& buffer);
-  // Closes the window's buffer and puts the new one, if any, in its place.
-  void replaceBuffer(uint32_t workstationId, char windowId, BufferPtr buffer);
-  // Returns how many it closed.
-  size_t closeWhere(const std::function<bool(const CAlmQueryBuff&)>& wanted);
+  static Window windowOf(const CAlmQueryBuff& buffer);
+  // Needs m_lock.
+  void dropWindow(uint32_t workstationId, char windowId);
+
+  // Closes the window's buffer and notes the open, which endOpening then settles.
+  Openings::iterator beginOpening(const Window& window);
+  // Publishes the buffer in place of the window's, unless the open failed or was closed.
+  [[nodiscard]] int32_t endOpening(Openings::iterator opening, BufferPtr buffer, int32_t result);
+  // Returns how many buffers and openings it closed.
+  size_t closeWhere(const Choice& wanted);
   // Runs the read under m_lock. Without a buffer it traces `absent` and gives NoSuchQuery.
   template <class Read>
   [[nodiscard]] int32_t withBuffer(uint32_t workstationId, char windowId, TraceFormat<2> absent,
@@ -93,6 +117,7 @@ class ZOVORU_FM_API CAlmQueryTask {
 
   RW_Lock m_lock{"Query Task Lock"};  // Taken before a buffer's own.
   std::list<BufferPtr> m_buffers;     // Guarded by m_lock.
+  Openings m_openings;                // Guarded by m_lock.
 };
 
 // The one task. AlmQueryProcess sets and clears it, at times when nothing else uses it.

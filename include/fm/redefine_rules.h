@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <set>
 #include <string>
@@ -46,7 +47,8 @@ class ZOVORU_FM_API CAlarmRedefineMgr {
                                               FailedRedefineAttrs& failedRules);
 
   // These two give Fail, and change nothing, when a rule is or would become whole-network and the
-  // client is no super user. `oldRules` are the rules as they stood.
+  // client is no super user. A modify that names one rule twice is refused whole as a conflict.
+  // `oldRules`, the rules as the client saw them, are not used: the stored forms count.
   [[nodiscard]] int32_t modifyAlarmRedefineAttrs(
       const ClientOPInfo_t& client, const RedefineAttrList& rules, const StringList& funcIds,
       uint32_t ruleCount, FailedKinds& failedKinds, std::list<int32_t>& conflictingIds,
@@ -59,7 +61,8 @@ class ZOVORU_FM_API CAlarmRedefineMgr {
                                               FailedRedefineAttrs& failedRules);
 
   // Takes a deleted object and those below it out of all rules, and deletes the rules that then
-  // apply nowhere. All or nothing. Alarm names stay as they are.
+  // apply nowhere, whose kinds' names follow as after a delete. All or nothing. The marker of all
+  // NEs names no object, so it changes nothing.
   [[nodiscard]] int32_t delMO(const std::string& fdn);
 
   // Rules come in the order of kind and then id.
@@ -82,8 +85,9 @@ class ZOVORU_FM_API CAlarmRedefineMgr {
                               const std::list<std::set<std::string>>& fdnSets,
                               RedefineAttrList& refused);
 
-  // Makes the alarm names and the device extension follow a change, but for the kinds that failed.
-  // The changes above do this themselves. Returns the result of the last name event.
+  // Makes the alarm names and the device extension follow a change, but for the rules of the failed
+  // kinds that did not take effect. A modify's old rules are found by id. The changes above do
+  // this themselves. Returns the result of the last name event.
   int32_t handleExpChangeEvent(int32_t operation, const RedefineAttrList& rules,
                                const FailedKinds& failedKinds, const RedefineAttrList& oldRules);
 
@@ -104,9 +108,22 @@ class ZOVORU_FM_API CAlarmRedefineMgr {
                                      const Failures& failures);
   void dropConflicting(int32_t operation, OwnedRedefineAttrList& rules,
                        std::list<int32_t>& conflictingIds, const Failures& failures);
-  void rewrite(OwnedRedefineAttrList& rules, RedefineAttrsById stored, const Failures& failures);
-  int32_t rebuildNames(int32_t operation, RedefineAttrList rules, const FailedKinds& failedKinds,
+  void rewrite(OwnedRedefineAttrList& rules, const RedefineAttrsById& stored,
+               const Failures& failures);
+  // For a change that has been stored. `rules` are those that took effect; for a modify, `oldRules`
+  // holds their former forms.
+  int32_t rebuildNames(int32_t operation, const RedefineAttrList& rules,
                        const RedefineAttrList& oldRules);
+  // Makes a change of the table, given the follow-up to hand it, and stores the names that follow
+  // in the same transaction; then announces them. Returns the rules that took effect, which
+  // `storedForms` replaces by their stored forms where it has them.
+  using TableChange =
+      std::function<RedefineAttrList(const CAlarmRedefineTableOperator::FollowUp& alsoDo)>;
+  RedefineAttrList changeWithNames(int32_t operation, const RedefineAttrList& oldRules,
+                                   const RedefineAttrsById& storedForms, const TableChange& change);
+  // Keeps of the rules of the failed kinds those that the table shows to have taken effect.
+  void filterRedefineAttr(int32_t operation, RedefineAttrList& rules,
+                          const FailedKinds& failedKinds) const;
   void notifyRedefineChange(const std::list<RedefineInfo_t>& notices) const;
 
   [[nodiscard]] static int32_t checkSuperUserGroup(const ClientOPInfo_t& client,

@@ -4,6 +4,8 @@
 
 #include "platform/alarm/rule_text.h"
 #include "platform/alarm/validity.h"
+#include "platform/base/result.h"
+#include "platform/base/trace.h"
 #include "platform/host/internal/shield_rule.h"
 
 namespace Zovoru {
@@ -53,12 +55,29 @@ bool FMAlmShieldApiImpl::isHiddenAtOrAbove(std::string_view fdn, const AlmRecord
   return false;
 }
 
+bool FMAlmShieldApiImpl::hasAllRules() const {
+  Read_Lock_Guard guard(m_lock);
+  return m_hasAllRules;
+}
+
+int32_t FMAlmShieldApiImpl::loadRules(const StoredRules& read) {
+  if (hasAllRules()) return Result::Ok;
+  // A notice waits for the load, so that none falls between the reading and the replacing: one
+  // that the rules read already show changes nothing when it comes after them.
+  Write_Lock_Guard guard(m_lock);
+  if (m_hasAllRules) return Result::Ok;
+  NameValueList stored;
+  if (const int32_t result = read(stored); result != Result::Ok) {
+    traceError("FMAlmShieldApiImpl::loadRules, the stored rules cannot be read: %d", result);
+    return result;
+  }
+  replace(stored);
+  return Result::Ok;
+}
+
 void FMAlmShieldApiImpl::replaceAllRules(const NameValueList& rules) {
   Write_Lock_Guard guard(m_lock);
-  m_byObject.clear();
-  m_byNEType.clear();
-  m_rules.clear();
-  for (const FMNameValue_t& rule : rules) put(rule);
+  replace(rules);
 }
 
 void FMAlmShieldApiImpl::putRules(const NameValueList& rules) {
@@ -69,6 +88,14 @@ void FMAlmShieldApiImpl::putRules(const NameValueList& rules) {
 void FMAlmShieldApiImpl::removeRules(const NameValueList& rules) {
   Write_Lock_Guard guard(m_lock);
   for (const FMNameValue_t& rule : rules) remove(rule.Name);
+}
+
+void FMAlmShieldApiImpl::replace(const NameValueList& rules) {
+  m_byObject.clear();
+  m_byNEType.clear();
+  m_rules.clear();
+  for (const FMNameValue_t& rule : rules) put(rule);
+  m_hasAllRules = true;
 }
 
 void FMAlmShieldApiImpl::put(const FMNameValue_t& rule) {

@@ -1,6 +1,7 @@
 #include "platform/tables/alarm_names.h"
 
 #include <set>
+#include <utility>
 
 #include "platform/host/events.h"
 #include "platform/host/services.h"
@@ -24,36 +25,35 @@ void writeBaseNames(SAConnection& db, const std::map<AlarmInfo_t, StringList>& n
   }
 }
 
-// The empty name takes a renaming back.
-int32_t storeRenamings(const std::map<AlarmInfo_t, std::string>& renamings) {
-  if (renamings.empty()) return Result::Ok;
-  constexpr const char* kOperation = "CAlarmExpOperator::updateExpListToBuffer";
-  return withTransaction(kOperation, Result::WriteFailed, [&](SAConnection& db) {
-    SACommand remove(db, "delete from tbl_alarm_renaming where NEType = :type and AlarmID = :id");
-    SACommand insert(db, "insert into tbl_alarm_renaming values (:type, :id, :name)");
-    for (const auto& [kind, name] : renamings) {
-      remove.Execute(kind.NEType, kind.AlarmID);
-      if (!name.empty()) insert.Execute(kind.NEType, kind.AlarmID, name);
-    }
-    return Result::Ok;
-  });
+void writeRenamings(SAConnection& db, const std::map<AlarmInfo_t, std::string>& renamings) {
+  SACommand remove(db, "delete from tbl_alarm_renaming where NEType = :type and AlarmID = :id");
+  SACommand insert(db, "insert into tbl_alarm_renaming values (:type, :id, :name)");
+  for (const auto& [kind, name] : renamings) {
+    remove.Execute(kind.NEType, kind.AlarmID);
+    if (!name.empty()) insert.Execute(kind.NEType, kind.AlarmID, name);
+  }
 }
 
 }  // namespace
 
 int32_t CFMDBUtil::getAlarmExp(const std::list<AlarmInfo_t>& kinds, AlmExpList& names) {
   return withConnection("CFMDBUtil::getAlarmExp", Result::SelectFailed, [&](SAConnection& db) {
-    SACommand select(db,
-                     "select Name from tbl_alarm_name where NEType = :type and AlarmID = :id "
-                     "order by Ordinal");
-    AlmExpList found;
-    for (const AlarmInfo_t kind : std::set(kinds.begin(), kinds.end())) {
-      select.Execute(kind.NEType, kind.AlarmID);
-      while (select.FetchNext()) found.push_back({kind, select.Field(1).asString()});
-    }
-    names.splice(names.end(), found);
+    getAlarmExp(db, kinds, names);
     return Result::Ok;
   });
+}
+
+void CFMDBUtil::getAlarmExp(SAConnection& db, const std::list<AlarmInfo_t>& kinds,
+                            AlmExpList& names) {
+  SACommand select(db,
+                   "select Name from tbl_alarm_name where NEType = :type and AlarmID = :id "
+                   "order by Ordinal");
+  AlmExpList found;
+  for (const AlarmInfo_t kind : std::set(kinds.begin(), kinds.end())) {
+    select.Execute(kind.NEType, kind.AlarmID);
+    while (select.FetchNext()) found.push_back({kind, select.Field(1).asString()});
+  }
+  names.splice(names.end(), found);
 }
 
 const AlmExpVersionID* AlmExpVersionID::instance() {
@@ -99,6 +99,10 @@ int32_t CAlarmExpOperator::storeBaseNames(const AlmExpList& names) {
 int32_t CAlarmExpOperator::getAlarmName(AlarmInfo_t kind, std::string& text) {
   if (const int32_t loaded = load(); loaded != Result::Ok) return loaded;
   Read_Lock_Guard guard(m_lock);
+  return nameInForce(kind, text);
+}
+
+int32_t CAlarmExpOperator::nameInForce(AlarmInfo_t kind, std::string& text) const {
   const auto found = m_names.find(kind);
   if (found == m_names.end()) return Result::RecordNotHeld;
   const Names& names = found->second;
@@ -106,13 +110,10 @@ int32_t CAlarmExpOperator::getAlarmName(AlarmInfo_t kind, std::string& text) {
   return Result::Ok;
 }
 
-int32_t CAlarmExpOperator::updateExpListToBuffer(const AlmExpList& entries, AlmExpList& held) {
-  held.clear();
-  if (const int32_t loaded = load(); loaded != Result::Ok) return loaded;
-  Write_Lock_Guard guard(m_lock);
-  AlmExpList known;
+CAlarmExpOperator::Renamings CAlarmExpOperator::renamingsOf(const AlmExpList& entries,
+                                                            AlmExpList& known) const {
   std::map<AlarmInfo_t, size_t> seen;
-  std::map<AlarmInfo_t, std::string> renamings;
+  Renamings renamings;
   for (const auto& [kind, name] : entries) {
     const auto found = m_names.find(kind);
     if (found == m_names.end()) continue;
@@ -120,10 +121,52 @@ int32_t CAlarmExpOperator::updateExpListToBuffer(const AlmExpList& entries, AlmE
     const StringList& base = found->second.base;
     if (seen[kind]++ % base.size() == 0) renamings[kind] = name == base.front() ? "" : name;
   }
-  if (const int32_t stored = storeRenamings(renamings); stored != Result::Ok) return stored;
+  return renamings;
+}
+
+void CAlarmExpOperator::putInForce(Renamings& renamings) {
   for (auto& [kind, name] : renamings) m_names[kind].redefined = std::move(name);
+}
+
+int32_t CAlarmExpOperator::updateExpListToBuffer(const AlmExpList& entries, AlmExpList& held) {
+  held.clear();
+  if (const int32_t loaded = load(); loaded != Result::Ok) return loaded;
+  Write_Lock_Guard guard(m_lock);
+  AlmExpList known;
+  Renamings renamings = renamingsOf(entries, known);
+  if (!renamings.empty()) {
+    constexpr const char* kOperation = "CAlarmExpOperator::updateExpListToBuffer";
+    const int32_t stored = withTransaction(kOperation, Result::WriteFailed, [&](SAConnection& db) {
+      writeRenamings(db, renamings);
+      return Result::Ok;
+    });
+    if (stored != Result::Ok) return stored;
+  }
+  putInForce(renamings);
   held = std::move(known);
   return Result::Ok;
+}
+
+CAlarmExpOperator::Stage::Stage(CAlarmExpOperator& names)
+    : m_names(names), m_loaded(names.load()), m_guard(names.m_lock) {}
+
+int32_t CAlarmExpOperator::Stage::getAlarmName(AlarmInfo_t kind, std::string& text) const {
+  if (m_loaded != Result::Ok) return m_loaded;
+  return m_names.nameInForce(kind, text);
+}
+
+void CAlarmExpOperator::Stage::store(SAConnection& db, const AlmExpList& entries) {
+  if (m_loaded != Result::Ok) return;
+  m_held.clear();
+  m_renamings = m_names.renamingsOf(entries, m_held);
+  writeRenamings(db, m_renamings);
+  takeIds(db, kVersionCounter, 1);
+}
+
+void CAlarmExpOperator::Stage::putInForce(AlmExpList& held) {
+  m_names.putInForce(m_renamings);
+  m_renamings.clear();
+  held = std::exchange(m_held, {});
 }
 
 int32_t CAlarmExpOperator::mergeRedefinedName(const RedefineAttrList& rules) {

@@ -14,6 +14,7 @@
 #include "platform/base/export.h"
 #include "platform/base/singleton.h"
 #include "platform/base/text.h"
+#include "platform/sql/connection.h"
 
 namespace Zovoru {
 
@@ -29,6 +30,8 @@ class ZOVORU_PLATFORM_API CFMDBUtil {
  public:
   // Appends the base names of the kinds, once for each kind however often it is listed.
   [[nodiscard]] static int32_t getAlarmExp(const std::list<AlarmInfo_t>& kinds, AlmExpList& names);
+  // The same on the caller's connection. Throws SAException.
+  static void getAlarmExp(SAConnection& db, const std::list<AlarmInfo_t>& kinds, AlmExpList& names);
 };
 
 // Rises whenever names change, so that clients can tell when their copy is out of date.
@@ -62,11 +65,20 @@ class ZOVORU_PLATFORM_API CAlarmExpOperator {
 
   int32_t batchSendExpEvent(int32_t changeCode, const AlmExpList& entries) const;
 
+  class Stage;
+
  private:
   struct Names {
     StringList base;        // Never empty.
     std::string redefined;  // Empty while the first base name is in force.
   };
+  // The new name of each kind; the empty name takes a renaming back.
+  using Renamings = std::map<AlarmInfo_t, std::string>;
+
+  // These need m_lock.
+  [[nodiscard]] int32_t nameInForce(AlarmInfo_t kind, std::string& text) const;
+  Renamings renamingsOf(const AlmExpList& entries, AlmExpList& known) const;
+  void putInForce(Renamings& renamings);
 
   friend class Singleton<CAlarmExpOperator>;
   CAlarmExpOperator() = default;
@@ -80,6 +92,33 @@ class ZOVORU_PLATFORM_API CAlarmExpOperator {
   RW_Lock m_lock;
   std::atomic<bool> m_loaded = false;    // Set under m_lock.
   std::map<AlarmInfo_t, Names> m_names;  // Guarded by m_lock.
+};
+
+// updateExpListToBuffer for a caller that stores the names in a transaction of its own, so that
+// they commit with its change. The stage keeps every other change of names out while it lives, so
+// the caller makes it before the transaction begins and ends it after the commit.
+class ZOVORU_PLATFORM_API CAlarmExpOperator::Stage {
+ public:
+  explicit Stage(CAlarmExpOperator& names);
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+
+  // Not Ok when the buffer could not be filled. Then the stage stores nothing.
+  [[nodiscard]] int32_t loaded() const { return m_loaded; }
+
+  [[nodiscard]] int32_t getAlarmName(AlarmInfo_t kind, std::string& text) const;
+
+  // Writes what updateExpListToBuffer would store, and raises the version. Throws SAException.
+  void store(SAConnection& db, const AlmExpList& entries);
+  // After the commit: puts the stored names in force, and gives `held` as updateExpListToBuffer.
+  void putInForce(AlmExpList& held);
+
+ private:
+  CAlarmExpOperator& m_names;
+  const int32_t m_loaded;
+  Write_Lock_Guard m_guard;
+  Renamings m_renamings;
+  AlmExpList m_held;
 };
 
 }  // namespace Zovoru

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
 
 #include "platform/alarm/redefine_attr.h"
 #include "platform/base/export.h"
+#include "platform/sql/connection.h"
 
 namespace Zovoru {
 
@@ -48,16 +50,28 @@ class ZOVORU_PLATFORM_API CAlarmRedefineTableOperator {
                                       RedefineAttrList& conflicting,
                                       std::list<int32_t>& storedIds) const;
 
+  // What a change also writes in its transaction, given the rules that it has changed. An
+  // SAException from it undoes the whole change. Throws SAException.
+  using FollowUp = std::function<void(SAConnection& db, const RedefineAttrList& changed)>;
+
   // These leave in `rules` those that they carried out, and return the others. The second replaces
   // what is stored under the rules' ids.
-  [[nodiscard]] RedefineAttrList addAlarmRedefineAttr(OwnedRedefineAttrList& rules) const;
-  [[nodiscard]] RedefineAttrList modifyAlarmRedefineAttr(OwnedRedefineAttrList& rules) const;
+  [[nodiscard]] RedefineAttrList addAlarmRedefineAttr(OwnedRedefineAttrList& rules,
+                                                      const FollowUp& alsoDo = {}) const;
+  [[nodiscard]] RedefineAttrList modifyAlarmRedefineAttr(OwnedRedefineAttrList& rules,
+                                                         const FollowUp& alsoDo = {}) const;
   // Goes by the ids alone. A rule that is not stored fails with NothingToDelete.
-  [[nodiscard]] FailedRedefineAttrs delAlarmRedefineAttr(RedefineAttrList& rules) const;
+  [[nodiscard]] FailedRedefineAttrs delAlarmRedefineAttr(RedefineAttrList& rules,
+                                                         const FollowUp& alsoDo = {}) const;
 
   // Takes the FDN and those below it out of all rules, and deletes the rules that then apply
-  // nowhere. All or nothing.
-  [[nodiscard]] int32_t delByNE(const std::string& fdn) const;
+  // nowhere, which replace `deleted`, without their NEs. All or nothing.
+  [[nodiscard]] int32_t delByNE(const std::string& fdn, RedefineAttrList& deleted,
+                                const FollowUp& alsoDo = {}) const;
+
+  // The stored rules that rename their kinds, without their NEs, on the caller's connection.
+  // Throws SAException.
+  static RedefineAttrList readRenamingRules(SAConnection& db);
 };
 
 }  // namespace Zovoru

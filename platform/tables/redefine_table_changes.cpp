@@ -3,6 +3,7 @@
 #include "platform/base/trace.h"
 #include "platform/sql/guard.h"
 #include "platform/sql/tools.h"
+#include "platform/tables/internal/redefine_rows.h"
 #include "platform/tables/redefine_table.h"
 #include "platform/tables/rule_relation.h"
 
@@ -39,18 +40,26 @@ int32_t rewriteRule(SAConnection& db, const OwnedRedefineAttr& owned) {
   return deleted == Result::Ok ? insertRule(db, owned) : deleted;
 }
 
-// Makes the change to each item as a part of one transaction. Takes the items that failed out of
-// the list, and calls `onFailure` with each and its code.
+CAlarmRedefineAttr ruleOf(const OwnedRedefineAttr& owned) { return owned.Rule; }
+CAlarmRedefineAttr ruleOf(const CAlarmRedefineAttr& rule) { return rule; }
+
+// Makes the change to each item as a part of one transaction, which `alsoDo` joins with the rules
+// that were changed. Takes the items that failed out of the list, and calls `onFailure` with each
+// and its code.
 template <class Item, class Change, class OnFailure>
 void changeEach(const char* operation, int32_t failure, std::list<Item>& items, Change change,
-                OnFailure onFailure) {
+                const CAlarmRedefineTableOperator::FollowUp& alsoDo, OnFailure onFailure) {
   std::vector<int32_t> codes;
   const int32_t whole = withTransaction(operation, failure, [&](SAConnection& db) {
+    codes.clear();
+    RedefineAttrList changed;
     for (const Item& item : items) {
       codes.push_back(reportingErrors(operation, failure, [&] {
         return inTransaction(db, [&](SAConnection&) { return change(db, item); });
       }));
+      if (codes.back() == Result::Ok) changed.push_back(ruleOf(item));
     }
+    if (alsoDo) alsoDo(db, changed);
     return Result::Ok;
   });
   if (whole != Result::Ok) codes.assign(items.size(), whole);
@@ -63,58 +72,74 @@ void changeEach(const char* operation, int32_t failure, std::list<Item>& items, 
 }
 
 template <class Write>
-RedefineAttrList writeEach(const char* operation, OwnedRedefineAttrList& rules, Write write) {
+RedefineAttrList writeEach(const char* operation, OwnedRedefineAttrList& rules, Write write,
+                           const CAlarmRedefineTableOperator::FollowUp& alsoDo) {
   RedefineAttrList refused;
-  changeEach(operation, Result::WriteFailed, rules, write,
+  changeEach(operation, Result::WriteFailed, rules, write, alsoDo,
              [&](const OwnedRedefineAttr& owned, int32_t) { refused.push_back(owned.Rule); });
   return refused;
 }
 
-// Returns the relation rows that the deleted rules leave behind.
-FuncRuleRelationList deleteRulesWithoutNEs(SAConnection& db) {
+// Returns the relation rows that the deleted rules leave behind, and appends the rules to
+// `deleted`.
+FuncRuleRelationList deleteRulesWithoutNEs(SAConnection& db, RedefineAttrList& deleted) {
   SACommand remove(db,
                    "delete from tbl_alarm_redefine where IsAllNetwork = 0 and not exists "
                    "(select 1 from tbl_alarm_redefine_ne ne "
-                   "where ne.RuleID = tbl_alarm_redefine.RuleID) returning RuleID");
+                   "where ne.RuleID = tbl_alarm_redefine.RuleID) returning *");
   remove.Execute();
+  RedefineAttrList rules;
   FuncRuleRelationList relations;
-  while (remove.FetchNext()) relations.push_back({remove.Field(1).asLong(), FuncType::Redefine});
+  while (remove.FetchNext()) {
+    rules.push_back(ruleOfRow(remove));
+    relations.push_back({rules.back().m_RuleID, FuncType::Redefine});
+  }
+  deleted.splice(deleted.end(), rules);
   return relations;
 }
 
 }  // namespace
 
-RedefineAttrList CAlarmRedefineTableOperator::addAlarmRedefineAttr(
-    OwnedRedefineAttrList& rules) const {
-  return writeEach("CAlarmRedefineTableOperator::addAlarmRedefineAttr", rules, insertRule);
+RedefineAttrList CAlarmRedefineTableOperator::addAlarmRedefineAttr(OwnedRedefineAttrList& rules,
+                                                                   const FollowUp& alsoDo) const {
+  return writeEach("CAlarmRedefineTableOperator::addAlarmRedefineAttr", rules, insertRule, alsoDo);
 }
 
 RedefineAttrList CAlarmRedefineTableOperator::modifyAlarmRedefineAttr(
-    OwnedRedefineAttrList& rules) const {
-  return writeEach("CAlarmRedefineTableOperator::modifyAlarmRedefineAttr", rules, rewriteRule);
+    OwnedRedefineAttrList& rules, const FollowUp& alsoDo) const {
+  return writeEach("CAlarmRedefineTableOperator::modifyAlarmRedefineAttr", rules, rewriteRule,
+                   alsoDo);
 }
 
 FailedRedefineAttrs CAlarmRedefineTableOperator::delAlarmRedefineAttr(
-    RedefineAttrList& rules) const {
+    RedefineAttrList& rules, const FollowUp& alsoDo) const {
   FailedRedefineAttrs failures;
   changeEach("CAlarmRedefineTableOperator::delAlarmRedefineAttr", Result::DeleteFailed, rules,
-             deleteRule,
+             deleteRule, alsoDo,
              [&](const CAlarmRedefineAttr& rule, int32_t code) { failures[code].push_back(rule); });
   return failures;
 }
 
-int32_t CAlarmRedefineTableOperator::delByNE(const std::string& fdn) const {
+int32_t CAlarmRedefineTableOperator::delByNE(const std::string& fdn, RedefineAttrList& deleted,
+                                             const FollowUp& alsoDo) const {
   constexpr const char* kOperation = "CAlarmRedefineTableOperator::delByNE";
-  return withTransaction(kOperation, Result::DeleteFailed, [&](SAConnection& db) {
+  RedefineAttrList gone;
+  const int32_t result = withTransaction(kOperation, Result::DeleteFailed, [&](SAConnection& db) {
+    gone.clear();
     executeSql(db, "delete from tbl_alarm_redefine_ne where " +
                        CFMDBTools::getFDNFiltSql(fdn, FdnMatch::Inside, "FDN"));
-    const int32_t result =
-        CFuncRuleRelationMgr::instance()->delRecordEx(db, deleteRulesWithoutNEs(db));
-    if (result != Result::Ok) {
-      traceError("CQzRNAttrMgrTrans::delMO, CFuncRuleRelationMgr delRecord siRet = [%d]", result);
+    const int32_t relations =
+        CFuncRuleRelationMgr::instance()->delRecordEx(db, deleteRulesWithoutNEs(db, gone));
+    if (relations != Result::Ok) {
+      traceError("CQzRNAttrMgrTrans::delMO, CFuncRuleRelationMgr delRecord siRet = [%d]",
+                 relations);
+      return relations;
     }
-    return result;
+    if (alsoDo) alsoDo(db, gone);
+    return Result::Ok;
   });
+  if (result == Result::Ok) deleted = std::move(gone);
+  return result;
 }
 
 }  // namespace Zovoru

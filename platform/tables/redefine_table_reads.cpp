@@ -3,27 +3,11 @@
 
 #include "platform/alarm/validity.h"
 #include "platform/sql/guard.h"
+#include "platform/tables/internal/redefine_rows.h"
 #include "platform/tables/redefine_table.h"
 
 namespace Zovoru {
 namespace {
-
-CAlarmRedefineAttr ruleOfRow(const SACommand& row) {
-  return {.m_RuleID = row.Field(1).asLong(),
-          .m_Type = row.Field(2).asLong(),
-          .m_NewLevel = row.Field(3).as<int8_t>(),
-          .m_OldLevel = row.Field(4).as<int8_t>(),
-          .m_NewType = row.Field(5).as<int8_t>(),
-          .m_OldType = row.Field(6).as<int8_t>(),
-          .m_IsAllNetwork = row.Field(7).asLong() != 0,
-          .m_Active = row.Field(8).asLong() != 0,
-          .m_AlarmInfo = {row.Field(9).asLong(), row.Field(10).asLong()},
-          .m_NewName = row.Field(11).asString(),
-          .m_OldName = row.Field(12).asString(),
-          .m_Remarks = row.Field(13).asString(),
-          .m_TimeCondFirst = row.Field(14).asString(),
-          .m_TimeCondSecond = row.Field(15).asString()};
-}
 
 std::map<int32_t, std::set<std::string>> readNEsByRule(SAConnection& db,
                                                        const SACondition& wanted) {
@@ -88,6 +72,16 @@ int32_t CAlarmRedefineTableOperator::getAttrsOfKind(AlarmInfo_t kind,
                                                     RedefineAttrList& rules) const {
   return readRules("CAlarmRedefineTableOperator::getAttrsOfKind",
                    {"NEType = ? and AlarmID = ?", {kind.NEType, kind.AlarmID}}, rules);
+}
+
+RedefineAttrList CAlarmRedefineTableOperator::readRenamingRules(SAConnection& db) {
+  SACommand select(db,
+                   "select * from tbl_alarm_redefine where Active <> 0 and NewName <> '' "
+                   "order by NEType, AlarmID, RuleID");
+  select.Execute();
+  RedefineAttrList rules;
+  while (select.FetchNext()) rules.push_back(ruleOfRow(select));
+  return rules;
 }
 
 int32_t CAlarmRedefineTableOperator::getStoredForms(const RedefineAttrList& rules,

@@ -1,4 +1,8 @@
+#include <functional>
+#include <optional>
+
 #include "fm/batch_operation_buffers.h"
+#include "platform/host/catalogue.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/records.h"
 
@@ -93,10 +97,78 @@ TEST_F(BatchOperations, OnOneAlarmAreNeverAuditedAsASuccessThatTheyWereNot) {
   EXPECT_EQ(abandoned.Detail, L"Serial number in the lock list: 7");
 }
 
+TEST_F(BatchOperations, CutShortByTheirSessionAreAuditedWithWhatWasDone) {
+  const struct {
+    int32_t fetched;
+    std::vector<std::pair<int32_t, uint32_t>> reports;  // Result and alarms done of each chunk.
+    int32_t result;
+    uint32_t handled, failed;
+  } cases[] = {
+      {0, {}, Result::Fail, 0, 0},
+      {1, {}, Result::Fail, 200, 200},
+      {2, {{Result::Ok, 200}}, Result::Partial, 400, 200},
+      {2, {{Result::Fail, 0}}, Result::Fail, 400, 400},
+      {2, {{Result::Partial, 150}}, Result::Partial, 400, 250},
+      {3, {{Result::Ok, 200}, {Result::Ok, 200}, {Result::Ok, 50}}, Result::Ok, 450, 0},
+  };
+  for (const auto& [fetched, reports, result, handled, failed] : cases) {
+    ASSERT_OK(start(csnRange(1, 450), 4));
+    for (int32_t chunk = 0; chunk < fetched; ++chunk) fetch(chunk);
+    for (size_t chunk = 0; chunk < reports.size(); ++chunk) {
+      EXPECT_OK(report(static_cast<int32_t>(chunk), reports[chunk].first, reports[chunk].second));
+    }
+    buffers().SessionClean(kAlice.SessionID);
+    const AuditRecord record = onlyAuditRecord();
+    EXPECT_EQ(std::tuple(record.Result, record.Total, record.Handled, record.Failed),
+              std::tuple(result, 450U, handled, failed))
+        << fetched << " fetched, " << reports.size() << " reported";
+  }
+}
+
+TEST_F(BatchOperations, BeingStartedWhenTheirSessionIsCleanedAreNotKept) {
+  // Cleans a session while the first audit text is looked up.
+  struct CleaningCatalogue : Catalogue {
+    mutable std::function<void()> clean;
+    std::optional<std::string> find(const std::string& key,
+                                    const std::string& item) const override {
+      if (clean) std::exchange(clean, {})();
+      return Catalogue::find(key, item);
+    }
+  };
+  const auto catalogue = std::make_shared<CleaningCatalogue>();
+  HostServices services = host.services();
+  services.catalogue = catalogue;
+  installHostServices(services);
+
+  const struct {
+    const char* cleaning;
+    std::function<void()> clean;
+    int32_t result;
+  } cases[] = {
+      {"the session", [] { buffers().SessionClean(kAlice.SessionID); }, Result::Cancelled},
+      {"all others", [] { buffers().SessionCleanExceptOne(kBob.SessionID); }, Result::Cancelled},
+      {"another", [] { buffers().SessionClean(kBob.SessionID); }, Result::Ok},
+      {"all but this", [] { buffers().SessionCleanExceptOne(kAlice.SessionID); }, Result::Ok},
+  };
+  for (const auto& [cleaning, clean, result] : cases) {
+    catalogue->clean = clean;
+    EXPECT_EQ(start(csnRange(1, 3), 1), result) << cleaning;
+    const bool kept = result == Result::Ok;
+    CsnList chunk;
+    EXPECT_EQ(buffers().BuffMgr(0, kAlice.SessionID, chunk, "task"),
+              kept ? Result::Ok : Result::Fail)
+        << cleaning;
+    buffers().SessionClean(kAlice.SessionID);
+    EXPECT_THAT(host.audit.records.take(), SizeIs(kept ? 1 : 0)) << cleaning;
+  }
+}
+
 TEST_F(BatchOperations, OfAllOtherSessionsCanBeCleaned) {
   for (const auto& client : {kRoot, kAlice, kBob}) ASSERT_OK(start({1, 2}, 1, kLock, client));
   buffers().SessionCleanExceptOne(kAlice.SessionID);
-  EXPECT_THAT(host.audit.records.take(), SizeIs(2));
+  const auto audited = host.audit.records.take();
+  ASSERT_THAT(audited, SizeIs(2));
+  for (const AuditRecord& record : audited) EXPECT_EQ(record.Result, Result::Fail);
   CsnList chunk;
   EXPECT_EQ(buffers().BuffMgr(CTCBuffMgr::kCancel, kAlice.SessionID, chunk, "task"),
             Result::Cancelled);

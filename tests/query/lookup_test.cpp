@@ -127,6 +127,24 @@ TEST_P(AlarmLists, HandlesAreLimitedAndExpireWhenIdle) {
   EXPECT_EQ(lists().queryAlarmListEnd(TestClock::kStart + 1), Result::InvalidInput);
 }
 
+TEST_P(AlarmLists, HandlesMadeWhileTheClockRanAheadExpireOnceItIsSetRight) {
+  raiseCurrent(1);
+  runClockAhead();
+  std::vector<int32_t> abandoned;
+  for (int32_t i = 0; i < 20; ++i) {
+    ASSERT_OK(lists().queryAlarmList(0, handle, count));
+    abandoned.push_back(handle);
+  }
+  EXPECT_EQ(lists().queryAlarmList(0, handle, count), Result::Fail);
+  setClockRight();
+  host.clock.advance(3601s);
+  for (int32_t i = 0; i < 20; ++i) ASSERT_OK(lists().queryAlarmList(0, handle, count)) << i;
+  for (const int32_t old : abandoned) {
+    EXPECT_EQ(lists().getAlarmListData(old, 0, 1, page), Result::InvalidInput);
+    EXPECT_EQ(lists().queryAlarmListEnd(old), Result::InvalidInput);
+  }
+}
+
 class CsnIterators : public QueryServiceTest {
  protected:
   static CQueryCsnBufferMgr& iterators() { return *CQueryCsnBufferMgr::Instance(); }
@@ -186,6 +204,25 @@ TEST_P(CsnIterators, SlotOfAnIdleIteratorIsReusedUnderANewStamp) {
   EXPECT_OK(iterators().destroyCsnBuff(1, stamp));
   EXPECT_EQ(next(1).first, Result::Fail);
   EXPECT_EQ(iterators().destroyCsnBuff(15, stamp), Result::Fail);
+}
+
+TEST_P(CsnIterators, IteratorsMadeWhileTheClockRanAheadExpireOnceItIsSetRight) {
+  raiseHistory(1);
+  runClockAhead();
+  std::vector<std::pair<int32_t, uint32_t>> abandoned;
+  for (int i = 0; i < CQueryCsnBufferMgr::kSlots; ++i) {
+    ASSERT_OK(create({1}));
+    abandoned.emplace_back(number, stamp);
+  }
+  EXPECT_EQ(create({1}), Result::Fail);
+  setClockRight();
+  host.clock.advance(3601s);
+  for (int i = 0; i < CQueryCsnBufferMgr::kSlots; ++i) ASSERT_OK(create({1})) << i;
+  EXPECT_THAT(next(1), Pair(Result::Ok, ElementsAre(1)));
+  for (const auto& [oldNumber, oldStamp] : abandoned) {
+    AlmRecordList page;
+    EXPECT_EQ(iterators().getAlarmData(oldNumber, oldStamp, 1, page), Result::Fail);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "fm/query_process.h"
 #include "fm/query_task.h"
 #include "tests/support/fixtures.h"
@@ -16,6 +18,11 @@ class QueryServiceTest : public DatabaseTest {
   }
 
   static CAlmQueryTask& task() { return *g_AlarmQueryTask; }
+
+  // The host's clock runs ten years ahead, and is then set right.
+  static constexpr std::chrono::seconds kClockAhead = std::chrono::days(3652);
+  void runClockAhead() { host.clock.advance(kClockAhead); }
+  void setClockRight() { host.clock.advance(-kClockAhead); }
 
   static void raiseCurrent(size_t count) { raiseAlarms(std::vector(count, alarmOn(".1"))); }
 

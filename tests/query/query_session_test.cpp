@@ -1,3 +1,4 @@
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -165,6 +166,52 @@ TEST_P(QuerySession, OfTwoSimultaneousOpeningsOfAWindowOneRemains) {
   const BeforeStatement building("select LogId", 1, [&] { EXPECT_OK(open(LogCategory::Events)); });
   ASSERT_OK(open(LogCategory::CurrentAlarms));
   EXPECT_EQ(CFMCounter::getTotalCount(kQueryBufferCounter), 1);
+}
+
+TEST_P(QuerySession, ACloseDuringAnOpenIsNeverUndone) {
+  raiseCurrent(3);
+  const AlmQueryProcess& service = *AlmQueryProcess::instance();
+  const auto clean = [&](uint32_t session) {
+    service.processMessage(std::make_shared<SessionCleanMessage>(session));
+  };
+  const struct {
+    const char* closing;
+    std::function<void()> close;
+    int32_t result;
+    bool windowOpen, otherWindowOpen;
+  } cases[] = {
+      {"the window", [&] { EXPECT_OK(task().CloseQuery(kAlice.SessionID, 1)); }, Result::Cancelled,
+       false, true},
+      {"another window", [&] { EXPECT_OK(task().CloseQuery(kAlice.SessionID, 2)); }, Result::Ok,
+       true, false},
+      {"the session", [&] { clean(kAlice.SessionID); }, Result::Cancelled, false, false},
+      {"another session", [&] { clean(kBob.SessionID); }, Result::Ok, true, true},
+      {"the service", [&] { EXPECT_EQ(service.finalize(), 0); }, Result::Cancelled, false, false},
+      {"the log type", [&] { task().CloseSomeQuery(LogCategory::CurrentAlarms); },
+       Result::Cancelled, false, true},
+  };
+  for (const auto& [closing, close, result, windowOpen, otherWindowOpen] : cases) {
+    task().CloseAllQueryTask();
+    ASSERT_OK(open(LogCategory::Events, 2));
+    {
+      // The close comes from another client, while this one waits in its index query.
+      const BeforeStatement building("select LogId", 1, [&] { std::jthread(close).join(); });
+      EXPECT_EQ(open(LogCategory::CurrentAlarms, 1), result) << closing;
+      EXPECT_TRUE(building.happened());
+    }
+    EXPECT_EQ(isOpen(1), windowOpen) << closing;
+    EXPECT_EQ(isOpen(2), otherWindowOpen) << closing;
+    EXPECT_EQ(CFMCounter::getTotalCount(kQueryBufferCounter), windowOpen + otherWindowOpen)
+        << closing;
+  }
+  // A window that its open has not yet given back is closed only once.
+  const BeforeStatement building("select LogId", 1, [&] {
+    std::jthread([&] {
+      EXPECT_OK(task().CloseQuery(kAlice.SessionID, 1));
+      EXPECT_EQ(task().CloseQuery(kAlice.SessionID, 1), Result::NoSuchQuery);
+    }).join();
+  });
+  EXPECT_EQ(open(LogCategory::CurrentAlarms, 1), Result::Cancelled);
 }
 
 TEST_P(QuerySession, ClientsThatKeepPagingDoNotStarveOpeningAndClosing) {

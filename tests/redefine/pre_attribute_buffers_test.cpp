@@ -104,6 +104,18 @@ TEST_P(PreAttributes, ASlotIsTakenAgainOnceEndedOrOverAnHourOld) {
   EXPECT_EQ(open(), 1);
 }
 
+TEST_P(PreAttributes, SlotsTakenWhileTheClockRanAheadAreFreeOnceItIsSetRight) {
+  setADMC({{100, 2}});
+  const auto tenYears = std::chrono::days(3652);
+  host.clock.advance(tenYears);
+  for (int32_t slot = 0; slot < 20; ++slot) EXPECT_EQ(open(), slot);
+  EXPECT_EQ(open(), kNoHandle);
+  host.clock.advance(-tenYears);
+  host.clock.advance(3601s);
+  for (int32_t slot = 0; slot < 20; ++slot) EXPECT_EQ(open(4, 1), slot);
+  EXPECT_EQ(page(7), "=100;2;");
+}
+
 TEST_P(PreAttributes, RulesThatCannotBeReadGiveNoHandleAndCostNoSlot) {
   const DatabaseOutage outage;
   for (const int32_t queryType : {3, 4, 5, 6}) EXPECT_EQ(open(queryType), kNoHandle) << queryType;

@@ -13,13 +13,17 @@ struct MuteDevice : DEVBusinessExtension {
 struct ListeningDevice : MuteDevice, FMExecutableExtension {
   std::list<SProcInfo> processes;
   StringList names;
+  std::map<AlarmInfo_t, std::string> told;  // The last name of each kind.
   bool throws = false;
 
   int32_t onRedefineChange(const std::list<SProcInfo>& given,
                            const std::list<RedefineInfo_t>& changes) override {
     if (throws) throw std::runtime_error("no device");
     processes = given;
-    for (const RedefineInfo_t& change : changes) names.push_back(change.Name);
+    for (const RedefineInfo_t& change : changes) {
+      names.push_back(change.Name);
+      told[change.AlarmInfo] = change.Name;
+    }
     return 0;
   }
 };
@@ -73,9 +77,9 @@ TEST_P(RedefinedNames, FollowARuleThroughItsLife) {
       {a, "4:A 4:A [A] A", inactive(a), "5:base 5:other [base] base", "5:base 5:other [] base"},
       {a, "4:A 4:A [A] A", ruleFor(1), "5:base 5:other [base] base", "5:base 5:other [] base"},
       {inactive(a), "[] base", a, "4:A 4:A [A] A", "5:base 5:other [base] base"},
-      {ruleFor(1), "[] base", ruleFor(1, {".1"}, "B"), "4:base 4:other [B] base",
+      {ruleFor(1), "[] base", ruleFor(1, {".1"}, "B"), "4:B 4:B [B] B",
        "5:base 5:other [base] base"},
-      {a, "4:A 4:A [A] A", ruleFor(2, {}, "A"), "5:base 5:other 4:A [base] base",
+      {a, "4:A 4:A [A] A", ruleFor(2, {}, "A"), "5:base 5:other 4:A [base,A] base",
        "5:second [second] base"},
       {ruleFor(3, {}, "A"), "[] base", ruleFor(3, {}, "B"), "[] base", "[] base"},
   };
@@ -87,6 +91,110 @@ TEST_P(RedefinedNames, FollowARuleThroughItsLife) {
     EXPECT_OK(remove({withId(old.m_RuleID, ruleFor(99))}).result);
     EXPECT_EQ(effect(), deleted);
   }
+}
+
+TEST_P(RedefinedNames, FollowEveryRuleThatTookEffectBesideOnesRefusedOfItsKind) {
+  EXPECT_EQ(add({ruleFor(1, {}, "A"), ruleFor(1, {".1"}, "X")}).result, Result::Partial);
+  EXPECT_EQ(effect(), "4:A 4:A [A] A");
+  EXPECT_EQ(modify({withId(1, ruleFor(1, {}, "B")), withId(9, ruleFor(1, {".2"}, "X"))}).result,
+            Result::Partial);
+  EXPECT_EQ(effect(), "4:B 4:B [B] B");
+  EXPECT_EQ(remove({withId(1, ruleFor(1)), withId(9, ruleFor(1))}).result, Result::Partial);
+  EXPECT_EQ(effect(), "5:base 5:other [base] base");
+
+  const Outcome out = add({ruleFor(1, {}, "C"), ruleFor(1, {".1"}, "X")});
+  EXPECT_EQ(effect(), "4:C 4:C [C] C");
+  EXPECT_OK(manager().handleExpChangeEvent(
+      CAlarmRedefineMgr::kAdd, {out.done.front(), ruleFor(1, {".1"}, "X")}, out.failedKinds, {}));
+  EXPECT_EQ(effect(), "4:C 4:C [C] C");
+}
+
+TEST_P(RedefinedNames, OfAMovedRuleReachTheDeviceForBothKinds) {
+  const Rule old = add({ruleFor(1, {}, "A")}).done.front();
+  effect();
+  EXPECT_OK(modify({withId(old.m_RuleID, ruleFor(2, {}, "B"))}, {ruleFor(1)}).result);
+  EXPECT_EQ(effect(), "5:base 5:other 4:B [base,B] base");
+  EXPECT_EQ(inForce(2), "B");
+  EXPECT_EQ(device->told, (std::map<AlarmInfo_t, std::string>{{{7, 1}, "base"}, {{7, 2}, "B"}}));
+}
+
+TEST_P(RedefinedNames, KeepTheNameThatAStoredRuleStillGivesAndFollowADeletedObject) {
+  add({ruleFor(1, {".9"}, "A"), ruleFor(2, {".9"}, "S")});
+  const Rule unnamed = add({ruleFor(1, {".8"})}).done.front();
+  add({ruleFor(2, {".8"}, "T")});
+  EXPECT_EQ(effect(), "4:A 4:A 4:S 4:T [A,S,T] A");
+  EXPECT_EQ(inForce(2), "T");
+  EXPECT_OK(remove({unnamed}).result);
+  EXPECT_OK(modify({withId(4, ruleFor(2, {".8"}))}).result);
+  EXPECT_EQ(effect(), "4:S [S] A") << "the kinds that stored rules rename stay renamed";
+
+  EXPECT_OK(manager().delMO(".9"));
+  EXPECT_EQ(effect(), "5:base 5:other 5:second [base,second] base");
+  EXPECT_EQ(inForce(2), "second");
+  restart();
+  manager().init();
+  EXPECT_EQ(inForce(1), "base");
+  EXPECT_EQ(inForce(2), "second");
+}
+
+TEST_P(RedefinedNames, ChangeWithTheRulesOrNotAtAllAndReachTheDeviceOnlyWhenStored) {
+  const auto expectInStep = [&](const char* step) {
+    for (const AlarmInfo_t kind : {AlarmInfo_t{7, 1}, AlarmInfo_t{7, 2}}) {
+      const auto told = device->told.find(kind);
+      EXPECT_EQ(told == device->told.end() ? (kind.AlarmID == 1 ? "base" : "second") : told->second,
+                inForce(kind.AlarmID))
+          << step << ", kind " << kind.AlarmID;
+    }
+  };
+  int32_t id = 0;
+  const std::pair<const char*, std::function<int32_t()>> changes[] = {
+      {"add", [] { return add({ruleFor(1, {}, "A")}).result; }},
+      {"modify", [&] { return modify({withId(id, ruleFor(1, {}, "B"))}).result; }},
+      {"move", [&] { return modify({withId(id, ruleFor(2, {}, "C"))}).result; }},
+      {"delete", [&] { return remove({withId(id, ruleFor(2))}).result; }},
+  };
+  for (const auto& [step, change] : changes) {
+    for (const char* failing : {"tbl_alarm_renaming", "tbl_fm_counter"}) {
+      const RedefineAttrList before = stored().done;
+      {
+        const FailingStatement names(failing);
+        EXPECT_NE(change(), Result::Ok) << step;
+        EXPECT_TRUE(names.happened()) << step << ", " << failing;
+      }
+      EXPECT_EQ(stored().done, before) << step;
+      expectInStep(step);
+    }
+    EXPECT_OK(change()) << step;
+    if (id == 0) id = stored().done.front().m_RuleID;
+    expectInStep(step);
+    restart();
+    manager().init();
+    expectInStep(step);
+  }
+  EXPECT_EQ(inForce(1), "base");
+  EXPECT_EQ(inForce(2), "second");
+  EXPECT_EQ(device->told,
+            (std::map<AlarmInfo_t, std::string>{{{7, 1}, "base"}, {{7, 2}, "second"}}));
+}
+
+TEST_P(RedefinedNames, FollowADeletedObjectAllOrNothing) {
+  add({ruleFor(1, {".9"}, "A")});
+  effect();
+  for (int nth = 1; !HasFailure(); ++nth) {
+    int32_t result = 0;
+    {
+      const FailingStatement failing(nth);
+      result = manager().delMO(".9");
+      EXPECT_EQ(result == Result::Ok, !failing.happened()) << "statement " << nth;
+    }
+    restart();
+    manager().init();
+    if (result == Result::Ok) break;
+    EXPECT_EQ(effect(), "[] A") << "statement " << nth;
+    EXPECT_THAT(stored().done, SizeIs(1));
+  }
+  EXPECT_EQ(effect(), "5:base 5:other [base] base");
+  EXPECT_THAT(stored().done, IsEmpty());
 }
 
 TEST_P(RedefinedNames, SkipFailedKindsRaiseTheVersionOnceAndOutlastARestart) {

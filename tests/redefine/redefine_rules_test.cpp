@@ -174,13 +174,33 @@ TEST_P(RedefineRules, AModifyLeavesTheRulesThatFailAsTheyWere) {
   EXPECT_THAT(stored().owners, ElementsAre("a", "b", "c", "d"));
 }
 
-TEST_P(RedefineRules, ADeleteAnnouncesOnlyWhatWent) {
+TEST_P(RedefineRules, AModifyThatNamesOneRuleTwiceChangesNothing) {
+  const RedefineAttrList rules = given({ruleFor(1, {".1"}), ruleFor(2)});
+  const RedefineAttrList request{withId(1, ruleFor(3, {}, "A")), withId(2, ruleFor(2, {".5"})),
+                                 withId(1, ruleFor(4, {}, "B"))};
+  const Outcome out = modify(request, rules);
+  EXPECT_EQ(out.result, Result::RuleConflict);
+  EXPECT_EQ(out.failedKinds, (FailedKinds{{Result::RuleConflict, {kind(3), kind(2), kind(4)}}}));
+  EXPECT_EQ(out.failedRules, (FailedRedefineAttrs{{Result::RuleConflict, request}}));
+  EXPECT_THAT(out.done, IsEmpty());
+  EXPECT_EQ(stored().done, rules);
+  EXPECT_THAT(notices(), IsEmpty());
+  EXPECT_THAT(host.events.alarmNames.take(), IsEmpty());
+}
+
+TEST_P(RedefineRules, ADeleteAnnouncesOnlyWhatWentAsItWasStored) {
+  const Rule other = given({ruleFor(2)}).front();
+  EXPECT_OK(remove({withId(other.m_RuleID, ruleFor(3, {".3"}))}).result);
+  const std::vector<NameValueEvent> withdrawn = host.events.nameValues.take();
+  ASSERT_THAT(withdrawn, SizeIs(1));
+  EXPECT_EQ(withdrawn.front().Values, (NameValueList{{"1;1;7;2;1;0;0;0;1; ; ; ;"}}));
+
   const Rule rule = given({ruleFor(1, {".1"})}).front();
   const Outcome out = remove({withId(9, ruleFor(9)), rule}, kRoot);
   EXPECT_EQ(out.result, Result::Partial);
   EXPECT_EQ(out.failedKinds, (FailedKinds{{Result::NothingToDelete, {kind(9)}}}));
   EXPECT_EQ(remove({rule}).result, Result::NothingToDelete);
-  EXPECT_THAT(notices(), ElementsAre("22: 1"));
+  EXPECT_THAT(notices(), ElementsAre("22: 2"));
   EXPECT_THAT(sql("select RuleID from tbl_alarm_redefine_ne union all "
                   "select RuleID from tbl_func_rule_relation"),
               IsEmpty());
@@ -213,6 +233,7 @@ TEST_P(RedefineRules, LoseADeletedObjectAllOrNothing) {
     EXPECT_EQ(result, Result::Fail);
     ASSERT_EQ(stored().done, rules) << "statement " << nth;
   }
+  EXPECT_OK(manager().delMO(".")) << "the marker of all NEs";
   EXPECT_THAT(stored().done, ElementsAre(withId(2, ruleFor(2, {".12"})), rules.back()));
   EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), UnorderedElementsAre("2", "3"));
   EXPECT_OK(manager().delMO(".7"));

@@ -78,10 +78,25 @@ TEST_P(SynAttributes, ADeletedObjectTakesTheEntriesBelowItAlong) {
   EXPECT_THAT(rows(), ElementsAre("|1|0|1|0", ".12|0|1|0|0"));
   EXPECT_THAT(all(), SizeIs(2));
 
-  const FailingStatement failure("delete");
+  {
+    // What is held follows what is stored, so that a restart brings nothing back.
+    const FailingStatement failure("delete");
+    EXPECT_EQ(manager().delMO(".12"), Result::Fail);
+    EXPECT_THAT(all(), SizeIs(2));
+    EXPECT_THAT(rows(), SizeIs(2));
+    EXPECT_THAT(host.traces.take(), Contains(HasSubstr("do_delNEAutoSynAttr failed")));
+  }
   EXPECT_OK(manager().delMO(".12"));
   EXPECT_THAT(all(), SizeIs(1));
-  EXPECT_THAT(host.traces.take(), Contains(HasSubstr("do_delNEAutoSynAttr failed")));
+  EXPECT_THAT(rows(), SizeIs(1));
+}
+
+TEST_P(SynAttributes, ADeletedNETakesItsEntryAlongWhenOidsAreNotFdns) {
+  host.inventory.oidPrefix = "oid";
+  storeAttributes("('oid.1', 0, 1, 0, 0), ('oid.12', 0, 1, 0, 0), ('.1.7', 0, 1, 0, 0)");
+  for (const char* fdn : {".1.5", ".3", ".1"}) EXPECT_OK(manager().delMO(fdn));
+  EXPECT_THAT(rows(), ElementsAre("oid.12|0|1|0|0"));
+  EXPECT_THAT(all(), ElementsAre(CNEAutoSynAttr_t{.NeOid = "oid.12", .SynCycle = 1}));
 }
 
 TEST_P(SynAttributes, AFailedNetworkRowIsReportedAndDoesNotStopTheLoad) {
@@ -99,24 +114,31 @@ TEST_P(SynAttributes, AFailedNetworkRowIsReportedAndDoesNotStopTheLoad) {
   EXPECT_THAT(all(), ElementsAre(CNEAutoSynAttr_t{.NeOid = ".1", .SynCycle = 1}));
 }
 
-TEST_P(SynAttributes, AFailedLoadDoesNotPassForNothingToSynchronise) {
+TEST_P(SynAttributes, AFailedLoadDoesNotPassForNothingToSynchroniseAndIsTriedAgain) {
   storeAttributes("('.1', 0, 1, 1, 1)");
+  {
+    const DatabaseOutage outage;
+    NEAutoSynAttrList entries;
+    EXPECT_EQ(manager().getNEAutoSynAttrs(kAlice, entries), Result::Fail);
+    EXPECT_EQ(manager().getNEAutoSynAttrs(kAlice, {".1"}, entries), Result::Fail);
+    EXPECT_EQ(manager().needInteruptSyn(".1"), Result::Fail);
+    EXPECT_EQ(synchroniser().SystemStartSyn(), Result::Fail);
+    EXPECT_EQ(synchroniser().TimeAutoSyn(), Result::Fail);
+    EXPECT_THAT(host.audit.records.take(),
+                ElementsAre(testing::Field(&AuditRecord::Result, Result::Fail)));
+  }
+  EXPECT_OK(synchroniser().TimeAutoSyn());
+  EXPECT_THAT(devices->asked(), ElementsAre(".1"));
+  EXPECT_EQ(lastSynTime(".1"), TestClock::kStart);
+
+  startWith(true, false, 2);
   {
     const FailingStatement failure("select NeOid");
     manager();
   }
-  NEAutoSynAttrList entries;
-  EXPECT_EQ(manager().getNEAutoSynAttrs(kAlice, entries), Result::Fail);
-  EXPECT_EQ(manager().getNEAutoSynAttrs(kAlice, {".1"}, entries), Result::Fail);
-  EXPECT_EQ(manager().needInteruptSyn(".1"), Result::Fail);
-  EXPECT_EQ(synchroniser().SystemStartSyn(), Result::Fail);
-  EXPECT_EQ(synchroniser().TimeAutoSyn(), Result::Fail);
-  EXPECT_THAT(host.audit.records.take(),
-              ElementsAre(testing::Field(&AuditRecord::Result, Result::Fail)));
-
-  CNEAutoSynAttrMgr::destroy();
-  EXPECT_OK(synchroniser().TimeAutoSyn());
-  EXPECT_THAT(devices->asked(), ElementsAre(".1"));
+  EXPECT_OK(manager().needInteruptSyn(".1"));
+  EXPECT_THAT(forRuns(), ElementsAre(CNEAutoSynAttr_t{true, "", 2, true, false},
+                                     CNEAutoSynAttr_t{false, ".1", 1, true, true}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <future>
 
+#include "fm/ne_synchronisation_task.h"
+#include "platform/alarm/fdn.h"
 #include "platform/host/work_queue.h"
 #include "tests/sync/network.h"
 
@@ -91,6 +93,20 @@ TEST_P(Runs, AClientsCheckRunsInItsNameAndGivesTheBatchResult) {
   EXPECT_THAT(devices->asked(), ElementsAre(".1"));
 }
 
+TEST_P(Runs, TheManagementSystemKeepsItsOwnAlarmsWhenOidsAreNotFdns) {
+  host.inventory.oidPrefix = "oid";
+  const std::string own = "oid" + CFDNSplitter::instance()->getRootFdn();
+  raiseAlarms({alarmOn(CFDNSplitter::instance()->getRootFdn())});
+  storeAttributes("('" + own + "', 0, 1, 1, 0)");
+  FailedNEs failures;
+  EXPECT_OK(synchroniser().CheckNeAlm(kAlice, {own, "oid.1"}, failures));
+  EXPECT_OK(synchroniser().TimeAutoSyn());
+  EXPECT_OK(synchroniser().SystemStartSyn());
+  EXPECT_EQ(QzFMAutoNESyncTaskImpl::instance()->startTask(kDailyRun, {}), kNothing);
+  EXPECT_THAT(devices->asked(), ElementsAre(".1"));
+  EXPECT_THAT(activeAlarms(), ElementsAre(own + "|1"));
+}
+
 TEST_P(Runs, AtMostFiveFailedNEsAreNamed) {
   std::string text;
   synchroniser().getMoNameFromErrMap({{2, {"d", "e", "f", "g"}}, {1, {"a", "b", "c"}}}, text);
@@ -126,6 +142,29 @@ TEST_P(Runs, TheTimedRunTakesEachNEWhenItsCycleIsOver) {
   stopAt(".1");
   expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 1, 0});
   EXPECT_EQ(lastSynTime(".2"), TestClock::kStart);
+}
+
+// The clock ran ten years ahead for a run, and was then set right.
+TEST_P(Runs, AStampLeftWhileTheClockRanAheadIsDue) {
+  constexpr std::chrono::hours kTenYears{24 * 3653};
+  const auto dailyRuns = [&](const std::string& entry) {
+    host.clock.advance(kTenYears);
+    EXPECT_OK(synchroniser().TimeAutoSyn());
+    host.clock.advance(-kTenYears);
+    for (int day = 1; day <= 3; ++day) {
+      host.clock.advance(24h);
+      EXPECT_OK(synchroniser().TimeAutoSyn()) << day;
+      EXPECT_EQ(lastSynTime(entry), currentTime());
+    }
+  };
+  storeAttributes("('.1', 0, 1, 0, 0)");
+  dailyRuns(".1");
+  EXPECT_THAT(devices->asked(), ElementsAre(".1", ".1", ".1", ".1"));
+
+  CNEAutoSynAttrMgr::destroy();
+  changeSettings([](Settings& changed) { changed.synchronisationPeriodDays = 1; });
+  dailyRuns("");
+  EXPECT_THAT(devices->asked(), SizeIs(16));
 }
 
 TEST_P(Runs, ADueNetworkGoesBeforeSingleNEs) {
@@ -194,6 +233,38 @@ TEST_P(Runs, AClockThatThrowsEndsNoRun) {
   expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 2, 0});
   expectStartUp(Result::Ok, {72, Result::Ok, "0:"});
   EXPECT_THAT(devices->asked(), ElementsAre(".1", ".2", ".1", ".2"));
+}
+
+TEST_P(Runs, EveryRunThatBeganEnds) {
+  struct FailsOnce : TestClock {
+    explicit FailsOnce(int nth) : callsLeft(nth) {}
+    std::chrono::milliseconds now() const override {
+      if (--callsLeft == 0) throw std::runtime_error("no");
+      return TestClock::now();
+    }
+    mutable std::atomic<int> callsLeft;
+  };
+  storeAttributes("('.1', 0, 1, 1, 0)");
+  changeSettings([](Settings& changed) { changed.nesSynchronisedPerSecond = 1; });
+  for (const int nth : {1, 2}) {
+    SCOPED_TRACE(nth);
+    CNEAutoSynAttrMgr::destroy();
+    setServerClock(std::make_shared<FailsOnce>(nth));
+    expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 1, 0});
+    setServerClock(std::make_shared<FailsOnce>(nth));
+    expectStartUp(Result::Ok, {72, Result::Ok, "0:"});
+  }
+  installHostServices(host.services());
+
+  // The manager is made anew after the NE, and its first statement throws.
+  CNEAutoSynAttrMgr::destroy();
+  CNEAutoSynAttrMgr::instance();
+  const BeforeStatement throws("tbl_ne_auto_syn_attr", 1, [] { throw std::runtime_error("no"); });
+  devices->whenAsked = [](const std::string&) { CNEAutoSynAttrMgr::destroy(); };
+  EXPECT_EQ(synchroniser().TimeAutoSyn(), Result::UnexpectedException);
+  EXPECT_THAT(host.events.notifies.take(),
+              ElementsAre(Notify{67, -1}, Notify{68, Result::UnexpectedException, "0:"}));
+  EXPECT_TRUE(throws.happened());
 }
 
 void awaitQueuedWork() {

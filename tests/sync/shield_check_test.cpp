@@ -78,6 +78,34 @@ TEST_F(ShieldCheck, FollowsTheShieldNoticesWhateverTheHostAnswers) {
   EXPECT_FALSE(hidden());
 }
 
+TEST_F(ShieldCheck, IsLoadedWholeOrNotAtAll) {
+  const std::string hiding = "NE=.1.20|ACTIVE=1|";
+  FMAlmShieldApiImpl& check = *FMAlmShieldApiImpl::instance();
+  EXPECT_FALSE(check.hasAllRules());
+  const auto readFails = [&](NameValueList& rules) {
+    rules = {{"1", hiding}};
+    return Result::SelectFailed;
+  };
+  EXPECT_EQ(check.loadRules(readFails), Result::SelectFailed);
+  EXPECT_FALSE(check.hasAllRules());
+  EXPECT_FALSE(hidden());
+
+  int reads = 0;
+  const auto read = [&](NameValueList& rules) {
+    ++reads;
+    rules = {{"1", hiding}, {"2", hiding}};
+    return Result::Ok;
+  };
+  EXPECT_OK(check.loadRules(read));
+  EXPECT_OK(check.loadRules(read));
+  EXPECT_EQ(reads, 1);
+  EXPECT_TRUE(check.hasAllRules());
+  check.removeRules({{"1", ""}});
+  EXPECT_TRUE(hidden());
+  check.removeRules({{"2", ""}});
+  EXPECT_FALSE(hidden());
+}
+
 class ShieldedSynchronisation : public NetworkTest {};
 ON_BOTH_DATABASES(ShieldedSynchronisation);
 
@@ -100,6 +128,32 @@ TEST_P(ShieldedSynchronisation, ARuleHidesAlarmsUntilItIsDeletedAlsoAfterARestar
   ASSERT_OK(QzFMAlarmShieldManager::instance()->delAlarmShieldAttr(rules, {"owner"}, failed));
   EXPECT_OK(synchronise(".1"));
   EXPECT_THAT(activeAlarms(), Contains(".1|2"));
+}
+
+TEST_P(ShieldedSynchronisation, ARunThatCannotKnowTheRulesStoresNothingAndTheNextKnowsThem) {
+  devices->active[".1"] = {alarmOn(".1", 1), alarmOn(".1", 2, 3)};
+  QzFMAlarmShieldAttrList rules{{.Params = {{"NE", {".1"}}, {"LEVEL", {"3"}}, {"ACTIVE", {"1"}}}}};
+  uint32_t failed = 0;
+  ASSERT_OK(QzFMAlarmShieldManager::instance()->addAlarmShieldAttr(rules, {"owner"}, failed));
+  for (const bool managerFirst : {false, true}) {
+    SCOPED_TRACE(managerFirst);
+    restart();
+    {
+      const DatabaseOutage outage;
+      if (managerFirst) QzFMAlarmShieldManager::instance();
+      EXPECT_EQ(synchronise(".1"), Result::NoConnection);
+    }
+    {
+      const FailingStatement failure("select ID,Active,AlarmRule");
+      EXPECT_EQ(synchronise(".1"), Result::SelectFailed);
+    }
+    EXPECT_THAT(activeAlarms(), IsEmpty());
+    EXPECT_OK(synchronise(".1"));
+    EXPECT_OK(synchronise(".1"));
+    EXPECT_THAT(activeAlarms(), ElementsAre(".1|1"));
+    bool deletedAny = false;
+    ASSERT_OK(CurAlmMgr::instance()->delNEAlarms(".1", deletedAny));
+  }
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ Subject alarms() {
       {"SyncAtStart", ItemByItem, [] { return synchroniser().SystemStartSyn(); }},
       {"SyncTask", ItemByItem, runTask, "records|.5"},
       {"SyncAttributesOfNetwork", OnlyWhenOk, [] { return SetAllNEAutoSynAttr(true, false, 2); }},
-      {"SyncAttributesDelMO", OkFromMemory,
+      {"SyncAttributesDelMO", AllOrNothing,
        [] { return CNEAutoSynAttrMgr::instance()->delMO(kDeletedNE); }}}};
   // clang-format on
 }

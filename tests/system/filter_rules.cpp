@@ -1,4 +1,6 @@
 // Shield rules and northbound filter rules.
+#include <tuple>
+
 #include "platform/host/shield_check.h"
 #include "tests/filter/rules.h"
 #include "tests/support/records.h"
@@ -101,7 +103,11 @@ void stock() {
 void report(Picture& picture) {
   Shield::report("shield rule ", picture);
   Northbound::report("northbound rule ", picture);
-  // The check follows the notices, so this shows what has been announced.
+  // The check is loaded at its first use, as a synchronisation has it loaded, and then follows the
+  // notices. So this shows what has been stored and announced since.
+  std::ignore = FMAlmShieldApiImpl::instance()->loadRules([](NameValueList& rules) {
+    return QzFMAlarmShieldManager::instance()->queryAlarmShieldNameValue(rules);
+  });
   for (int32_t number = 8; number <= 19; ++number) {
     const std::string ne = "." + std::to_string(number);
     picture["shielding of " + ne] =

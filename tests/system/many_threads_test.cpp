@@ -26,8 +26,10 @@ void browse(int32_t serial) {
   const uint32_t session = sessionOf(serial);
   for (const char logType : {CurrentAlarms, HistoryAlarms, Events}) {
     int32_t count = 0;
-    EXPECT_OK(g_AlarmQueryTask->QueryAlm(TargetConditionCode(logType), session, logType,
-                                         {{SortField::Level}}, 0, count));
+    // A clean of the session on another thread may close the window while it is being opened.
+    EXPECT_THAT(g_AlarmQueryTask->QueryAlm(TargetConditionCode(logType), session, logType,
+                                           {{SortField::Level}}, 0, count),
+                AnyOf(Result::Ok, Result::Cancelled));
     for (int32_t start = 0; start < count; start += 10) {
       AlmRecordList page;
       BufferInfo_t info;
@@ -65,7 +67,8 @@ void fetchRules(int32_t /*serial*/) {
 void endSession(int32_t serial) {
   ClientOPInfo_t client = kAlice;
   client.SessionID = sessionOf(serial);
-  EXPECT_OK(CTCBuffMgr::Instance()->InitOperateBuff(client, {1, 2}, 1, 1, joined(serial)));
+  EXPECT_THAT(CTCBuffMgr::Instance()->InitOperateBuff(client, {1, 2}, 1, 1, joined(serial)),
+              AnyOf(Result::Ok, Result::Cancelled));
   browse(serial);
   AlmQueryProcess::instance()->processMessage(
       std::make_shared<SessionCleanMessage>(client.SessionID));

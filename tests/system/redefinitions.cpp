@@ -31,8 +31,8 @@ void stock() {
   AlmExpList base;
   for (int32_t id = 1; id <= kNamedKinds; ++id) base.push_back({{7, id}, "base"});
   EXPECT_OK(names().storeBaseNames(base));
-  EXPECT_OK(Redefine::add({renaming(1), renaming(2), renaming(3), renaming(4), ruleFor(5, {".9"}),
-                           ruleFor(6, {".8", ".9"})})
+  EXPECT_OK(Redefine::add({renaming(1), renaming(2), renaming(3), renaming(4),
+                           ruleFor(5, {".9"}, "renamed"), ruleFor(6, {".8", ".9"})})
                 .result);
   EXPECT_OK(changeADMC(CADMCConfigMgr::kReplaceSet, {{7, 1}, {7, 2}}));
 }
@@ -91,9 +91,9 @@ Subject redefinitions() {
   return {stock,
           report,
           work,
-          {{"RedefineAdd", ItemByItem, add, kNames},
-           {"RedefineModify", ItemByItem, modify, kNames},
-           {"RedefineDelete", ItemByItem, remove, kNames},
+          {{"RedefineAdd", ItemByItem, add},
+           {"RedefineModify", ItemByItem, modify},
+           {"RedefineDelete", ItemByItem, remove},
            {"RedefineDelMO", AllOrNothing, [] { return Redefine::manager().delMO(kDeletedNE); }},
            {"NamesStoreBase", AllOrNothing, storeBaseNames},
            {"NamesMerge", AllOrNothing, mergeNames},

@@ -62,7 +62,7 @@ int32_t QzFMAlarmShieldPO::getRuleId() const { return FMIdMgr::instance()->getFi
 
 int32_t QzFMAlarmShieldPO::activeOffset() const { return m_isNB ? kNorthboundActiveOffset : 0; }
 
-std::string QzFMAlarmShieldPO::isOwnKind() const { return m_isNB ? "Active > 99" : "Active < 2"; }
+std::string QzFMAlarmShieldPO::ownKindSql() const { return m_isNB ? "Active > 99" : "Active < 2"; }
 
 int32_t QzFMAlarmShieldPO::addAlarmShieldAttr(SAConnection& db,
                                               const QzFMAlarmShieldAttrList& rules,
@@ -135,12 +135,12 @@ int32_t QzFMAlarmShieldPO::delAlarmShieldAttr(SAConnection& db,
     traceError("QzFMAlarmShieldPO delAlarmShieldAttr ID<=0 , ID = %d", id);
     return Result::Fail;
   }
-  const std::string otherKind = "select ID from " + m_ruleTable + " where not " + isOwnKind();
+  const std::string otherKind = "select ID from " + m_ruleTable + " where not " + ownKindSql();
   return reportingErrors("QzFMAlarmShieldPO::delAlarmShieldAttr", Result::Fail, [&] {
     const int64_t sources = executeSql(
         db, "delete from " + m_idTable + " where ID=:ID and ID not in (" + otherKind + ")", id);
     const int64_t rows =
-        executeSql(db, "delete from " + m_ruleTable + " where ID=:ID and " + isOwnKind(), id);
+        executeSql(db, "delete from " + m_ruleTable + " where ID=:ID and " + ownKindSql(), id);
     traceInfo("QzFMAlarmShieldPO::delAlarmShieldAttr,RuleID =[%d],del  tbl_id:%d,tbl_rule:%d.", id,
               sources, rows);
     if (rows == 1 || sources > 0) return Result::Ok;

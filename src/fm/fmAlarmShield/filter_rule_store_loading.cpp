@@ -50,7 +50,7 @@ int32_t QzFMAlarmShieldPO::getFilterCond(SAConnection& db, QzFMAlarmShieldAttrLi
 QzFMAlarmShieldAttrList QzFMAlarmShieldPO::readRuleRows(SAConnection& db,
                                                         const RuleIdSet& ids) const {
   SACommand select(db, "select ID,Active,AlarmRule,Memo from " + m_ruleTable + " where " +
-                           allOf({ids.empty() ? "" : isAnyOf("ID", ids), isOwnKind()}) +
+                           allOf({ids.empty() ? "" : isAnyOf("ID", ids), ownKindSql()}) +
                            " order by ID");
   select.setOption("PreFetchRows", kPreFetchRows);
   select.Execute();

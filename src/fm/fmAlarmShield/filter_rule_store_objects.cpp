@@ -38,7 +38,7 @@ int32_t QzFMAlarmShieldPO::getDelIDAndUpdateRules(SAConnection& db, const std::s
 }
 
 RuleIdSet QzFMAlarmShieldPO::rulesNaming(SAConnection& db, const std::string& fdn) const {
-  const std::string ownKind = "select ID from " + m_ruleTable + " where " + isOwnKind();
+  const std::string ownKind = "select ID from " + m_ruleTable + " where " + ownKindSql();
   SACommand select(db, "select ID from " + m_idTable + " where " + namesObject(fdn) +
                            " and (ID in (" + ownKind + "))");
   traceInfo("QzFMAlarmShieldPO::delMO, sql1:%s", select.CommandText());

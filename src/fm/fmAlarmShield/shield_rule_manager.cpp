@@ -2,7 +2,6 @@
 
 #include "platform/base/trace.h"
 #include "platform/host/events.h"
-#include "platform/host/shield_check.h"
 
 namespace Zovoru {
 namespace {
@@ -37,11 +36,7 @@ int32_t QzFMAlarmShieldManager::initialize() {
   constexpr const char* kOperation = "QzFMAlarmShieldManager::initialize";
   const FunctionTrace scope(kOperation);
   m_maxRuleNum = kMaxRules;
-  const int32_t result = loadRules(kOperation, /*northbound=*/false);
-  NameValueList stored;
-  queryAlarmShieldNameValue(stored);
-  FMAlmShieldApiImpl::instance()->replaceAllRules(stored);
-  return result;
+  return loadRules(kOperation, /*northbound=*/false);
 }
 
 int32_t QzFMAlarmShieldManager::addAlarmShieldAttr(QzFMAlarmShieldAttrList& rules,

@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include "platform/base/result.h"
 #include "platform/base/trace.h"
 #include "platform/host/system_attributes.h"
@@ -9,7 +11,7 @@ ACE_Thread_Mutex CNEAutoSynAttrMgr::m_lock;
 Singleton<CNEAutoSynAttrMgr> CNEAutoSynAttrMgr::_instance{m_lock};
 
 CNEAutoSynAttrMgr* CNEAutoSynAttrMgr::instance() {
-  return _instance.get([](CNEAutoSynAttrMgr& made) { made.init(); });
+  return _instance.get([](const CNEAutoSynAttrMgr& made) { std::ignore = made.init(); });
 }
 
 void CNEAutoSynAttrMgr::destroy() { _instance.destroy(); }
@@ -18,7 +20,7 @@ CNEAutoSynAttrMgr::CNEAutoSynAttrMgr() : m_impl(std::make_unique<CNEAutoSynAttrM
 
 CNEAutoSynAttrMgr::~CNEAutoSynAttrMgr() = default;
 
-int32_t CNEAutoSynAttrMgr::init() {
+int32_t CNEAutoSynAttrMgr::init() const {
   traceInfo("CFMService::initializeTask: getSynAttr!");
   const CSysAttr& system = *CSysAttr::Instance();
   const bool start = system.GetFaultAlmStartSynFlag();
@@ -32,21 +34,31 @@ int32_t CNEAutoSynAttrMgr::init() {
   return m_impl->init();
 }
 
+void CNEAutoSynAttrMgr::loadIfNeeded() const {
+  if (m_impl->isLoaded()) return;
+  MutexGuard guard(m_loadMutex);
+  if (!m_impl->isLoaded()) std::ignore = init();
+}
+
 int32_t CNEAutoSynAttrMgr::getNEAutoSynAttrs(NEAutoSynAttrList& entries) const {
+  loadIfNeeded();
   return m_impl->getNEAutoSynAttrs(entries);
 }
 
 int32_t CNEAutoSynAttrMgr::getNEAutoSynAttrs(const ClientOPInfo_t& client,
                                              NEAutoSynAttrList& entries) const {
+  loadIfNeeded();
   return m_impl->getNEAutoSynAttrs(client, entries);
 }
 
 int32_t CNEAutoSynAttrMgr::getNEAutoSynAttrs(const ClientOPInfo_t& client, const StringList& oids,
                                              NEAutoSynAttrList& entries) const {
+  loadIfNeeded();
   return m_impl->getNEAutoSynAttrs(client, oids, entries);
 }
 
 int32_t CNEAutoSynAttrMgr::needInteruptSyn(const std::string& oid) const {
+  loadIfNeeded();
   return m_impl->needInteruptSyn(oid);
 }
 
@@ -55,9 +67,13 @@ void CNEAutoSynAttrMgr::setNEAutoSynTime(const std::string& oid, int32_t time) {
 }
 
 int32_t CNEAutoSynAttrMgr::setNESynAttr(const NameValueList& values) {
+  loadIfNeeded();
   return m_impl->setNESynAttr(values);
 }
 
-int32_t CNEAutoSynAttrMgr::delMO(const std::string& fdn) { return m_impl->delMO(fdn); }
+int32_t CNEAutoSynAttrMgr::delMO(const std::string& fdn) {
+  loadIfNeeded();
+  return m_impl->delMO(fdn);
+}
 
 }  // namespace Zovoru

@@ -3,6 +3,7 @@
 #include "platform/alarm/validity.h"
 #include "platform/base/result.h"
 #include "platform/base/trace.h"
+#include "platform/host/inventory.h"
 
 namespace Zovoru {
 namespace {
@@ -26,6 +27,14 @@ NetworkFlags readFlags(const NameValueList& values) {
     }
   }
   return flags;
+}
+
+// An entry is kept by the NE's OID, which need not be its FDN.
+bool liesByItsFdnAtOrBelow(const std::string& object, const std::string& oid) {
+  if (oid == kWholeNetwork) return false;
+  std::string fdn;
+  return ProductCustomizeModuleManager::instance()->oid2Fdn(oid, fdn) == Result::Ok &&
+         CAlmValidCheck::isFdnParent(object, fdn, /*includeSelf=*/true);
 }
 
 }  // namespace
@@ -98,13 +107,24 @@ int32_t CNEAutoSynAttrMgrImpl::setNESynAttr(const NameValueList& values) {
 int32_t CNEAutoSynAttrMgrImpl::delMO(const std::string& fdn) {
   traceInfo("CNEAutoSynAttrMgrImpl::delMO, fdn is: %s", fdn);
   Write_Lock_Guard guard(m_lock);
-  const size_t removed = std::erase_if(m_entries, [&](const auto& entry) {
-    traceInfo("CNEAutoSynAttrMgrImpl::delMO mo:%s in rules ", entry.first);
-    return CAlmValidCheck::isFdnParent(fdn, entry.first, /*includeSelf=*/true);
-  });
-  if (removed > 0 && do_delNEAutoSynAttr(fdn) != Result::Ok) {
-    traceError("CNEAutoSynAttrMgrImpl::delMO, do_delNEAutoSynAttr failed");
+  StringList leaving;
+  StringList byTheirFdn;
+  for (const auto& [oid, entry] : m_entries) {
+    traceInfo("CNEAutoSynAttrMgrImpl::delMO mo:%s in rules ", oid);
+    if (CAlmValidCheck::isFdnParent(fdn, oid, /*includeSelf=*/true)) {
+      leaving.push_back(oid);
+    } else if (liesByItsFdnAtOrBelow(fdn, oid)) {
+      leaving.push_back(oid);
+      byTheirFdn.push_back(oid);
+    }
   }
+  if (leaving.empty()) return Result::Ok;
+  // The entries follow their rows, so that a restart brings none of them back.
+  if (const int32_t result = do_delNEAutoSynAttr(fdn, byTheirFdn); result != Result::Ok) {
+    traceError("CNEAutoSynAttrMgrImpl::delMO, do_delNEAutoSynAttr failed");
+    return result;
+  }
+  for (const std::string& oid : leaving) m_entries.erase(oid);
   return Result::Ok;
 }
 

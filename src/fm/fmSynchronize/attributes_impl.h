@@ -1,6 +1,7 @@
 // The entries behind CNEAutoSynAttrMgr, whose header describes the operations.
 #pragma once
 
+#include <atomic>
 #include <map>
 
 #include "fm/ne_synchronisation_attributes.h"
@@ -9,9 +10,10 @@ namespace Zovoru {
 
 class CNEAutoSynAttrMgrImpl {
  public:
-  // Reads the table, before any other thread can see the object. The rows read before a failure
-  // stay.
+  // Reads the table. After a failure the rows read before it are added to the entries, and it may
+  // be called again: a table read whole replaces the entries, which keep their stamps.
   [[nodiscard]] int32_t init();
+  bool isLoaded() const { return m_loaded; }
 
   int32_t getNEAutoSynAttrs(NEAutoSynAttrList& entries) const;
   int32_t getNEAutoSynAttrs(const ClientOPInfo_t& client, NEAutoSynAttrList& entries) const;
@@ -24,7 +26,10 @@ class CNEAutoSynAttrMgrImpl {
   int32_t delMO(const std::string& fdn);
 
  private:
-  [[nodiscard]] static int32_t do_delNEAutoSynAttr(const std::string& fdn);
+  // Deletes the rows of the object and of those below it, and those of `others`, which lie there by
+  // the FDN of their OID.
+  [[nodiscard]] static int32_t do_delNEAutoSynAttr(const std::string& fdn,
+                                                   const StringList& others);
 
   // `result`, or Fail with a trace when the entries may be incomplete.
   int32_t ifLoaded(int32_t result) const;
@@ -33,7 +38,7 @@ class CNEAutoSynAttrMgrImpl {
   const CNEAutoSynAttr_t* find(const std::string& oid) const;
   NEAutoSynAttrList allEntries() const;
 
-  bool m_loaded = false;  // Set by init alone.
+  std::atomic<bool> m_loaded = false;  // Set by init alone.
   mutable RW_Lock m_lock;
   std::map<std::string, CNEAutoSynAttr_t> m_entries;  // By OID. Guarded by m_lock.
 };

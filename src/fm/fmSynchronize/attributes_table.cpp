@@ -49,27 +49,48 @@ int32_t SetAllNEAutoSynAttr(bool start, bool recover, int32_t period) {
 }
 
 int32_t CNEAutoSynAttrMgrImpl::init() {
-  return withConnection("CNEAutoSynAttrMgrImpl::init", Result::Fail, [&](SAConnection& db) {
-    SACommand select(db,
-                     " select NeOid,IsAllNetwork,SynCycle,IsStartSyn,IsRecoverSyn from " + table());
-    select.Execute();
-    while (select.FetchNext()) {
-      const CNEAutoSynAttr_t entry = readEntry(select);
-      m_entries.try_emplace(entry.NeOid, entry);
-    }
-    m_loaded = true;
-    return Result::Ok;
-  });
+  std::map<std::string, CNEAutoSynAttr_t> read;
+  const int32_t result =
+      withConnection("CNEAutoSynAttrMgrImpl::init", Result::Fail, [&](SAConnection& db) {
+        SACommand select(
+            db, " select NeOid,IsAllNetwork,SynCycle,IsStartSyn,IsRecoverSyn from " + table());
+        select.Execute();
+        while (select.FetchNext()) {
+          const CNEAutoSynAttr_t entry = readEntry(select);
+          read.try_emplace(entry.NeOid, entry);
+        }
+        return Result::Ok;
+      });
+  Write_Lock_Guard guard(m_lock);
+  if (result != Result::Ok) {
+    m_entries.merge(read);
+    return result;
+  }
+  for (auto& [oid, entry] : read) {
+    if (const CNEAutoSynAttr_t* held = find(oid)) entry.LastSynTime = held->LastSynTime;
+  }
+  m_entries = std::move(read);
+  m_loaded = true;
+  return result;
 }
 
-int32_t CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr(const std::string& fdn) {
+int32_t CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr(const std::string& fdn,
+                                                   const StringList& others) {
   const SqlText statement = " delete from " + table() + " where " +
                             CFMDBTools::getFDNFiltSql(fdn, FdnMatch::Inside, "NeOid");
   traceDebug("CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr, SQL:%s", statement.text());
-  const int32_t result = withConnection(
-      "CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr", Result::Fail,
-      [&](SAConnection& db) { return executeSql(db, statement) > 0 ? Result::Ok : Result::Fail; });
-  if (result == Result::Fail) traceError("CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr fail!");
+  int64_t rows = 0;
+  const int32_t result = withTransaction(
+      "CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr", Result::Fail, [&](SAConnection& db) {
+        rows = executeSql(db, statement);
+        for (const std::string& oid : others) {
+          rows += executeSql(db, " delete from " + table() + " where NeOid = :v1", oid);
+        }
+        return Result::Ok;
+      });
+  // Rows that are gone already are as good as deleted.
+  if (result != Result::Ok || rows == 0)
+    traceError("CNEAutoSynAttrMgrImpl::do_delNEAutoSynAttr fail!");
   return result;
 }
 

@@ -1,6 +1,5 @@
 // The instance, and the way of one NE's alarms from the device into the store.
 #include "fm/ne_synchronisation.h"
-#include "fm/shield_rule_manager.h"
 #include "platform/alarm/fdn.h"
 #include "platform/base/trace.h"
 #include "platform/host/extensions.h"
@@ -133,11 +132,14 @@ int32_t QzFMAlmSynOperatorWrapper::OnlyOneNeSyn(const ITOpInfo& caller, const st
   const int32_t mapped = ProductCustomizeModuleManager::instance()->oid2Fdn(oid, ne.FDN);
   if (mapped != Result::Ok) return mapped;
   if (dropIfGone(ne.FDN) || SynRun::isServiceStopping(kOperation)) return Result::Fail;
-  if (oid == CFDNSplitter::instance()->getRootFdn()) return Result::Ok;
+  // The management system raises its own alarms; no device reports them. Its OID need not be its
+  // FDN.
+  if (ne.FDN == CFDNSplitter::instance()->getRootFdn()) return Result::Ok;
 
   DeviceQuery device(caller, ne, mode);
   const int32_t answer = device.ask();
   if (answer != DeviceAnswer::Done) return transNeErrCode(answer);
+  if (const int32_t known = SynRun::knowShieldRules(); known != Result::Ok) return known;
   ReportedAlarms alarms = device.reported();
   filterByShieldRule(alarms);
   return SynAlmLog(oid, alarms);
@@ -147,7 +149,6 @@ int32_t QzFMAlmSynOperatorWrapper::OnlyOneNeSyn(const ITOpInfo& caller, const st
 }
 
 void QzFMAlmSynOperatorWrapper::filterByShieldRule(ReportedAlarms& alarms) const {
-  QzFMAlarmShieldManager::instance();  // Its creation gives the check the stored rules.
   const size_t before = alarms.size();
   std::erase_if(alarms, [](const auto& entry) { return isShielded(entry.second); });
   traceInfo("OPFilter before:%d,after:%d", before, alarms.size());

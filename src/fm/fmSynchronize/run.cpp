@@ -65,14 +65,34 @@ bool Tally::wasCutShort(int32_t listResult) const {
   return static_cast<size_t>(countFailedIds(failures)) < attempted;
 }
 
-void announceBegin(int32_t code) { notify(code, kNoResultYet); }
-
-void announceListEnd(int32_t code, int32_t result, const FailedNEs& failures) {
-  notify(code, result, result == Result::Ok ? "" : namesOf(failures));
+Announcement::Announcement(int32_t begins, int32_t ends, const FailedNEs& failures,
+                           int32_t abandoned)
+    : m_ends(ends), m_failures(failures), m_abandoned(abandoned) {
+  notify(begins, kNoResultYet);
 }
 
-void announceEnd(int32_t code, const Tally& tally) {
-  notify(code, tally.result(), tally.attempted == 0 ? "" : namesOf(tally.failures));
+Announcement::~Announcement() {
+  if (m_closed) return;
+  try {
+    close(m_abandoned, /*named=*/true);
+  } catch (...) {
+    // Naming the failures is what may fail here; the end itself must still go out.
+    try {
+      notify(m_ends, m_abandoned);
+    } catch (...) {
+      traceError("The end of a synchronisation run could not be announced");
+    }
+  }
+}
+
+void Announcement::endList(int32_t result) { close(result, result != Result::Ok); }
+
+void Announcement::end(const Tally& tally) { close(tally.result(), tally.attempted != 0); }
+
+void Announcement::close(int32_t result, bool named) {
+  const std::string text = named ? namesOf(m_failures) : "";
+  m_closed = true;
+  notify(m_ends, result, text);
 }
 
 std::string resultText(int32_t code) {

@@ -6,6 +6,7 @@
 
 #include "fm/ne_synchronisation.h"
 #include "platform/base/delay_counter.h"
+#include "platform/base/result.h"
 
 namespace Zovoru::SynRun {
 
@@ -19,6 +20,10 @@ CFMDelayCounter pacing();
 
 // Every NE but the management system.
 [[nodiscard]] int32_t listNetwork(StringList& fdns);
+
+// Has the shield check load the stored rules unless it holds them already. A synchronisation that
+// does not know them must not store what they would hide.
+[[nodiscard]] int32_t knowShieldRules();
 
 // Takes an OID or an FDN. A failure is only traced: the task's next run tries again.
 void deleteAlarmsOf(const std::string& goneNE);
@@ -35,11 +40,31 @@ struct Tally {
   bool wasCutShort(int32_t listResult) const;
 };
 
-void announceBegin(int32_t code);
-// The end of a run over a list, which names its failures unless all went well.
-void announceListEnd(int32_t code, int32_t result, const FailedNEs& failures);
-// The end of a run over single NEs, which names its failures unless it had nothing to do.
-void announceEnd(int32_t code, const Tally& tally);
+// The notices that open and close a run for clients. Made, it sends the one that opens; a run that
+// leaves without closing it, by an exception, is closed with `abandoned`, the code that the run
+// then answers, so that no client waits for an end that never comes. The failures are the run's
+// own, named as they then stand.
+class Announcement {
+ public:
+  Announcement(int32_t begins, int32_t ends, const FailedNEs& failures,
+               int32_t abandoned = Result::UnexpectedException);
+  ~Announcement();
+  Announcement(const Announcement&) = delete;
+  Announcement& operator=(const Announcement&) = delete;
+
+  // The end of a run over a list, which names its failures unless all went well.
+  void endList(int32_t result);
+  // The end of a run over single NEs, which names its failures unless it had nothing to do.
+  void end(const Tally& tally);
+
+ private:
+  void close(int32_t result, bool named);
+
+  const int32_t m_ends;
+  const FailedNEs& m_failures;
+  const int32_t m_abandoned;
+  bool m_closed = false;
+};
 
 inline constexpr int32_t kComplete = 100;  // Per cent.
 

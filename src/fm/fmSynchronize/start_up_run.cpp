@@ -22,21 +22,22 @@ std::unique_ptr<T> makeOrNull(Arguments... arguments) {
   return std::unique_ptr<T>(new (std::nothrow) T(arguments...));
 }
 
-int32_t wholeNetwork(const QzFMAlmSynOperatorWrapper& synchroniser) {
+int32_t wholeNetwork(const QzFMAlmSynOperatorWrapper& synchroniser, SynRun::Tally& tally,
+                     SynRun::Announcement& announcement) {
   StringList fdns;
   if (SynRun::listNetwork(fdns) != Result::Ok) {
-    SynRun::announceListEnd(SynNotify::StartUpEnds, Result::Fail, {});
+    announcement.endList(Result::Fail);
     return Result::Fail;
   }
   traceInfo("QzFMAlmSynOperatorWrapper::SystemStartSyn: %d NE need to be syned", fdns.size());
-  SynRun::Tally tally{.attempted = fdns.size()};
+  tally.attempted = fdns.size();
   if (fdns.empty()) {
-    SynRun::announceEnd(SynNotify::StartUpEnds, tally);
+    announcement.end(tally);
     return Result::NothingToSynchronise;
   }
   const int32_t listResult = synchroniser.SynNEList(
       fdns, tally.failures, QzFMAlmSynOperatorWrapper::kNoTask, nullptr, SynMode::StartUp);
-  SynRun::announceListEnd(SynNotify::StartUpEnds, listResult, tally.failures);
+  announcement.endList(listResult);
   return tally.wasCutShort(listResult) ? listResult : tally.result();
 }
 
@@ -50,10 +51,10 @@ int32_t oneNE(const QzFMAlmSynOperatorWrapper& synchroniser, const ITOpInfo& cal
   return result;
 }
 
-int32_t singleNEs(const QzFMAlmSynOperatorWrapper& synchroniser, const NEAutoSynAttrList& entries) {
+int32_t singleNEs(const QzFMAlmSynOperatorWrapper& synchroniser, const NEAutoSynAttrList& entries,
+                  SynRun::Tally& tally, SynRun::Announcement& announcement) {
   const ITOpInfo caller = SynRun::serviceAsCaller(kOperation);
   CFMDelayCounter pacing = SynRun::pacing();
-  SynRun::Tally tally;
   for (const CNEAutoSynAttr_t& entry : entries) {
     if (entry.IsStartSyn) {
       tally.count(entry.NeOid, oneNE(synchroniser, caller, entry.NeOid));
@@ -62,7 +63,7 @@ int32_t singleNEs(const QzFMAlmSynOperatorWrapper& synchroniser, const NEAutoSyn
     }
     if (SynRun::isServiceStopping(kOperation)) break;
   }
-  SynRun::announceEnd(SynNotify::StartUpEnds, tally);
+  announcement.end(tally);
   return tally.result();
 }
 
@@ -70,10 +71,13 @@ int32_t runOver(const QzFMAlmSynOperatorWrapper& synchroniser, const NEAutoSynAt
   if (std::ranges::none_of(entries, &CNEAutoSynAttr_t::IsStartSyn)) {
     return Result::NothingToSynchronise;
   }
-  SynRun::announceBegin(SynNotify::StartUpBegins);
+  SynRun::Tally tally;
+  SynRun::Announcement announcement(SynNotify::StartUpBegins, SynNotify::StartUpEnds,
+                                    tally.failures);
   const bool network = std::ranges::any_of(
       entries, [](const auto& entry) { return entry.IsStartSyn && entry.IsAllNetwork; });
-  return network ? wholeNetwork(synchroniser) : singleNEs(synchroniser, entries);
+  return network ? wholeNetwork(synchroniser, tally, announcement)
+                 : singleNEs(synchroniser, entries, tally, announcement);
 }
 
 }  // namespace

@@ -19,13 +19,15 @@ int32_t dailyRun() {
 }
 
 int32_t runOver(const StringList& fdns, int32_t taskId, ProductTaskInfo& progress) {
-  SynRun::announceBegin(SynNotify::TimedBegins);
   SynRun::Tally tally{.attempted = fdns.size()};
+  // The run answers Fail for whatever it throws.
+  SynRun::Announcement announcement(SynNotify::TimedBegins, SynNotify::TimedEnds, tally.failures,
+                                    Result::Fail);
   const int32_t listResult = QzFMAlmSynOperatorWrapper::Instance()->SynNEList(
       fdns, tally.failures, taskId, &progress, SynMode::Timed);
   const int32_t result =
       tally.wasCutShort(listResult) ? Result::Fail : batchResult(tally.failures, fdns.size());
-  SynRun::announceListEnd(SynNotify::TimedEnds, result, tally.failures);
+  announcement.endList(result);
   if (result != Result::Ok) traceError("startTask: SynNEList return %d", result);
   return result;
 }

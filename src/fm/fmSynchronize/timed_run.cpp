@@ -36,16 +36,23 @@ class TimedRun {
     traceInfo(
         "QzFMAlmSynOperatorWrapper::TimeAutoSyn, NEFDN:%s, lSynCyc:%d, lSynTime:%d, lCurTime:%d",
         entry.NeOid, entry.SynCycle, entry.LastSynTime, m_now);
-    return hasCycle(entry) &&
-           int64_t{m_now} - entry.LastSynTime >= int64_t{entry.SynCycle} * kSecondsPerDay;
+    return hasCycle(entry) && isOver(entry.LastSynTime, entry.SynCycle);
+  }
+
+  // A stamp in the future was left while the clock ran ahead: waiting for the clock to catch up
+  // would stop the entry's runs for as long as it ran ahead.
+  bool isOver(int32_t lastRun, int32_t cycleDays) const {
+    const int64_t elapsed = int64_t{m_now} - lastRun;
+    return elapsed < 0 || elapsed >= int64_t{cycleDays} * kSecondsPerDay;
   }
 
   // A run that did not get to every NE leaves the network due.
   int32_t wholeNetwork(const CNEAutoSynAttr_t& entry) {
-    SynRun::announceBegin(SynNotify::TimedBegins);
+    SynRun::Announcement announcement(SynNotify::TimedBegins, SynNotify::TimedEnds,
+                                      m_tally.failures);
     StringList fdns;
     if (SynRun::listNetwork(fdns) != Result::Ok) {
-      SynRun::announceListEnd(SynNotify::TimedEnds, Result::Fail, {});
+      announcement.endList(Result::Fail);
       return Result::Fail;
     }
     traceDebug("QzFMAlmSynOperatorWrapper::TimeAutoSyn, get all NE number: %d", fdns.size());
@@ -53,7 +60,7 @@ class TimedRun {
     const int32_t listResult = m_synchroniser.SynNEList(
         fdns, m_tally.failures, QzFMAlmSynOperatorWrapper::kNoTask, nullptr, SynMode::Timed);
     traceInfo("QzFMAlmSynOperatorWrapper::TimeAutoSyn, SynNEList return value: %d", listResult);
-    SynRun::announceListEnd(SynNotify::TimedEnds, listResult, m_tally.failures);
+    announcement.endList(listResult);
     if (m_tally.wasCutShort(listResult)) return listResult;
     CNEAutoSynAttrMgr::instance()->setNEAutoSynTime(entry.NeOid, m_now);
     traceInfo("TimeAutoSyn, setNEAutoSynTime is: %d", m_now);
@@ -62,7 +69,8 @@ class TimedRun {
 
   int32_t singleNEs(const NEAutoSynAttrList& entries) {
     if (std::ranges::none_of(entries, hasCycle)) return Result::NothingToSynchronise;
-    SynRun::announceBegin(SynNotify::TimedBegins);
+    SynRun::Announcement announcement(SynNotify::TimedBegins, SynNotify::TimedEnds,
+                                      m_tally.failures);
     const ITOpInfo caller = SynRun::serviceAsCaller(kOperation);
     CFMDelayCounter pacing = SynRun::pacing();
     for (const CNEAutoSynAttr_t& entry : entries) {
@@ -72,7 +80,7 @@ class TimedRun {
       }
       if (hasCycle(entry) && SynRun::isServiceStopping(kOperation)) break;
     }
-    SynRun::announceEnd(SynNotify::TimedEnds, m_tally);
+    announcement.end(m_tally);
     return m_tally.result();
   }
 

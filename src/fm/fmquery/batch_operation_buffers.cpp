@@ -74,20 +74,30 @@ int32_t CTCBuffMgr::InitOperateBuff(const ClientOPInfo_t& client, CsnList csns, 
     traceError("InitOperateBuff,getOperateName");
     return Result::Fail;
   }
+  // The session may be cleaned while the audit texts are looked up.
+  const auto start = beginStart(client.SessionID);
   TCOperateBuff_t operation{.total = static_cast<uint32_t>(csns.size()),
                             .operationType = findOperationType(operationType)->stored,
                             .chunkCount = chunkCount,
-                            .detail = csns.empty() ? L"" : changeNumber2Wstring(csns.front()),
-                            .auditInfo = makeAuditInfo(client.Token, name)};
+                            .detail = csns.empty() ? L"" : changeNumber2Wstring(csns.front())};
   operation.pending = std::move(csns);
+  try {
+    operation.auditInfo = makeAuditInfo(client.Token, name);
+  } catch (...) {
+    Write_Lock_Guard guard(m_lock);
+    endStart(start);
+    throw;
+  }
   traceInfo("CTCBuffMgr::InitOperateBuff, user name:%s, session id:%d, taskID:%s,operate info:%s",
             client.UserName, client.SessionID, taskId, name);
 
   Write_Lock_Guard guard(m_lock);
-  if (!m_mapTCBuff.insert_or_assign({client.SessionID, taskId}, std::move(operation)).second) {
-    traceError("CTCBuffMgr::InitOperateBuff, find same session m_mapTCBuff");
+  if (endStart(start)) {
+    traceError("CTCBuffMgr::InitOperateBuff, session id:%d was cleaned meanwhile",
+               client.SessionID);
+    return Result::Cancelled;
   }
-  traceInfo("CTCBuffMgr::InitOperateBuff, finished init buff, buff size:%d", m_mapTCBuff.size());
+  keep({client.SessionID, taskId}, std::move(operation));
   return Result::Ok;
 }
 
@@ -146,10 +156,11 @@ int32_t CTCBuffMgr::SessionClean(uint32_t sessionId) {
   Write_Lock_Guard guard(m_lock);
   traceInfo("CTCBuffMgr::SessionClean, buff size:%d, session id:%ld", m_mapTCBuff.size(),
             sessionId);
+  markStarts([&](uint32_t session) { return session == sessionId; });
   auto operation = m_mapTCBuff.lower_bound({sessionId, ""});
   while (operation != m_mapTCBuff.end() && operation->first.first == sessionId) {
     traceInfo("CTCBuffMgr::SessionClean, this session not clean, session id:%d", sessionId);
-    operation = finish(operation);
+    operation = finish(operation, true);
   }
   return Result::Ok;
 }
@@ -159,9 +170,10 @@ int32_t CTCBuffMgr::SessionCleanExceptOne(uint32_t sessionId) {
   Write_Lock_Guard guard(m_lock);
   traceInfo("CTCBuffMgr::SessionCleanExceptOne, buff size:%d, session id:%ld", m_mapTCBuff.size(),
             sessionId);
+  markStarts([&](uint32_t session) { return session != sessionId; });
   for (auto operation = m_mapTCBuff.begin(); operation != m_mapTCBuff.end();) {
     if (operation->first.first != sessionId) {
-      operation = finish(operation);
+      operation = finish(operation, true);
       continue;
     }
     traceInfo("CTCBuffMgr::SessionCleanExceptOne, this session not clean, session id:%d",
@@ -187,16 +199,48 @@ int32_t CTCBuffMgr::singleResult(const TCOperateBuff_t& operation) {
   return operation.aggregate == kNoResultYet ? Result::Fail : operation.aggregate;
 }
 
-CTCBuffMgr::Operations::iterator CTCBuffMgr::finish(Operations::iterator operation) {
+int32_t CTCBuffMgr::abandonedResult(const TCOperateBuff_t& operation) {
+  const bool allDone = operation.reported >= operation.total;
+  if (operation.aggregate == Result::Ok && allDone) return Result::Ok;
+  if (operation.aggregate != Result::Ok && operation.aggregate != kNoResultYet) {
+    return operation.aggregate;
+  }
+  return operation.reported > 0 ? Result::Partial : Result::Fail;
+}
+
+CTCBuffMgr::Starts::iterator CTCBuffMgr::beginStart(uint32_t sessionId) {
+  Write_Lock_Guard guard(m_lock);
+  return m_starts.insert(m_starts.end(), {sessionId});
+}
+
+bool CTCBuffMgr::endStart(Starts::iterator start) {
+  const bool cleaned = start->cleaned;
+  m_starts.erase(start);
+  return cleaned;
+}
+
+void CTCBuffMgr::markStarts(const std::function<bool(uint32_t sessionId)>& cleaned) {
+  for (Start& start : m_starts) start.cleaned = start.cleaned || cleaned(start.sessionId);
+}
+
+void CTCBuffMgr::keep(const Key& key, TCOperateBuff_t operation) {
+  if (!m_mapTCBuff.insert_or_assign(key, std::move(operation)).second) {
+    traceError("CTCBuffMgr::InitOperateBuff, find same session m_mapTCBuff");
+  }
+  traceInfo("CTCBuffMgr::InitOperateBuff, finished init buff, buff size:%d", m_mapTCBuff.size());
+}
+
+CTCBuffMgr::Operations::iterator CTCBuffMgr::finish(Operations::iterator operation,
+                                                    bool abandoned) {
   const TCOperateBuff_t& done = operation->second;
   if (done.total == 1) {
     CFMAudit::Instance()->handleSingleAudit(singleResult(done), getSerialType(done.operationType),
                                             done.detail, done.auditInfo);
   } else if (done.total > 1) {
+    const int32_t result = abandoned ? abandonedResult(done) : done.aggregate;
     const uint32_t handedOut = done.total - static_cast<uint32_t>(done.pending.size());
     const uint32_t failed = handedOut - std::min(done.reported, handedOut);
-    CFMAudit::Instance()->handleBatchAudit(done.aggregate, done.total, failed, handedOut,
-                                           done.auditInfo);
+    CFMAudit::Instance()->handleBatchAudit(result, done.total, failed, handedOut, done.auditInfo);
   }
   return m_mapTCBuff.erase(operation);
 }

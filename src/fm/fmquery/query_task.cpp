@@ -34,18 +34,18 @@ int32_t CAlmQueryTask::QueryAlm(const TargetConditionCode& condition, uint32_t w
                                 const char& windowId, const SortKeys& sortKeys, int32_t limit,
                                 int32_t& count) {
   const FunctionTrace scope("CAlmQueryTask::QueryAlm");
-  replaceBuffer(workstationId, windowId, nullptr);
+  const auto opening = beginOpening({workstationId, windowId, condition.getLogType()});
+  BufferPtr buffer;
+  int32_t result = Result::OutOfMemory;
   try {
-    BufferPtr buffer;
-    const int32_t result =
-        buildBuffer(condition, workstationId, windowId, sortKeys, limit, count, buffer);
-    // Another call for this window may have finished while the index was being built.
-    if (result == Result::Ok) replaceBuffer(workstationId, windowId, std::move(buffer));
-    return result;
+    result = buildBuffer(condition, workstationId, windowId, sortKeys, limit, count, buffer);
   } catch (const std::bad_alloc&) {
     traceError("CAlmQueryTask::QueryAlm, new QueryBuff failed!");
-    return Result::OutOfMemory;
+  } catch (...) {
+    static_cast<void>(endOpening(opening, nullptr, Result::Fail));
+    throw;
   }
+  return endOpening(opening, std::move(buffer), result);
 }
 
 int32_t CAlmQueryTask::buildBuffer(const TargetConditionCode& condition, uint32_t workstationId,
@@ -71,8 +71,11 @@ int32_t CAlmQueryTask::buildBuffer(const TargetConditionCode& condition, uint32_
   return result;
 }
 
-void CAlmQueryTask::replaceBuffer(uint32_t workstationId, char windowId, BufferPtr buffer) {
-  Write_Lock_Guard guard(m_lock);
+CAlmQueryTask::Window CAlmQueryTask::windowOf(const CAlmQueryBuff& buffer) {
+  return {buffer.getWorkStationID(), buffer.getWindowID(), buffer.GetCategory()};
+}
+
+void CAlmQueryTask::dropWindow(uint32_t workstationId, char windowId) {
   m_buffers.remove_if([&](const BufferPtr& earlier) {
     if (!belongsTo(*earlier, workstationId, windowId)) return false;
     traceInfo(
@@ -81,7 +84,29 @@ void CAlmQueryTask::replaceBuffer(uint32_t workstationId, char windowId, BufferP
         earlier->GetCategory(), workstationId, windowId);
     return true;
   });
-  if (buffer) m_buffers.push_back(std::move(buffer));
+}
+
+CAlmQueryTask::Openings::iterator CAlmQueryTask::beginOpening(const Window& window) {
+  Write_Lock_Guard guard(m_lock);
+  dropWindow(window.workstationId, window.windowId);
+  return m_openings.insert(m_openings.end(), {window});
+}
+
+int32_t CAlmQueryTask::endOpening(Openings::iterator opening, BufferPtr buffer, int32_t result) {
+  Write_Lock_Guard guard(m_lock);
+  const Opening ended = *opening;
+  m_openings.erase(opening);
+  if (result != Result::Ok) return result;
+  const Window& window = ended.window;
+  if (ended.closed) {
+    traceInfo("CAlmQueryTask::QueryAlm, closed while being opened, wsid is: %d, windowId is: %d",
+              window.workstationId, window.windowId);
+    return Result::Cancelled;
+  }
+  // Another call for this window may have finished while the index was being built.
+  dropWindow(window.workstationId, window.windowId);
+  m_buffers.push_back(std::move(buffer));
+  return Result::Ok;
 }
 
 template <class Read>
@@ -142,14 +167,24 @@ int32_t CAlmQueryTask::GetBatchOperationAlarmsCsn(const ClientOPInfo_t& client, 
   });
 }
 
-size_t CAlmQueryTask::closeWhere(const std::function<bool(const CAlmQueryBuff&)>& wanted) {
+size_t CAlmQueryTask::closeWhere(const Choice& wanted) {
   Write_Lock_Guard guard(m_lock);
-  return m_buffers.remove_if([&](const BufferPtr& buffer) { return wanted(*buffer); });
+  size_t closed =
+      m_buffers.remove_if([&](const BufferPtr& buffer) { return wanted(windowOf(*buffer)); });
+  for (Opening& opening : m_openings) {
+    if (opening.closed || !wanted(opening.window)) continue;
+    opening.closed = true;
+    ++closed;
+  }
+  return closed;
 }
 
 int32_t CAlmQueryTask::CloseQuery(uint32_t workstationId, char windowId) {
   const FunctionTrace scope("CAlmQueryTask::CloseQuery");
-  if (closeWhere([&](auto& buffer) { return belongsTo(buffer, workstationId, windowId); }) == 0) {
+  const auto theWindow = [&](const Window& window) {
+    return window.workstationId == workstationId && window.windowId == windowId;
+  };
+  if (closeWhere(theWindow) == 0) {
     traceError("CAlmQueryTask::CloseQuery, Not found the query buff, Wsid is: %d, WindowId is: %d",
                workstationId, windowId);
     return Result::NoSuchQuery;
@@ -160,20 +195,20 @@ int32_t CAlmQueryTask::CloseQuery(uint32_t workstationId, char windowId) {
 
 int32_t CAlmQueryTask::CloseClientQuery(uint32_t workstationId) {
   const FunctionTrace scope("CAlmQueryTask::CloseClientQuery");
-  closeWhere([&](auto& buffer) { return buffer.getWorkStationID() == workstationId; });
+  closeWhere([&](const Window& window) { return window.workstationId == workstationId; });
   CSysAttr::Instance()->delClientForAbnormalExit(workstationId);
   return Result::Ok;
 }
 
 int32_t CAlmQueryTask::CloseSomeQuery(char logType) {
   const FunctionTrace scope("CAlmQueryTask::CloseSomeQuery");
-  closeWhere([&](auto& buffer) { return buffer.GetCategory() == logType; });
+  closeWhere([&](const Window& window) { return window.logType == logType; });
   return Result::Ok;
 }
 
 int32_t CAlmQueryTask::CloseAllQueryTask() {
   const FunctionTrace scope("CAlmQueryTask::CloseAllQueryTask");
-  closeWhere([](auto&) { return true; });
+  closeWhere([](const Window&) { return true; });
   return Result::Ok;
 }
 

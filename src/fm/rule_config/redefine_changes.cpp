@@ -1,7 +1,9 @@
 // How the redefinition manager changes rules and tells the pre-processor.
+#include <set>
 #include <utility>
 
 #include "fm/redefine_rules.h"
+#include "platform/alarm/fdn.h"
 #include "platform/base/trace.h"
 #include "platform/host/events.h"
 #include "src/fm/rule_config/redefine_failures.h"
@@ -41,15 +43,17 @@ RedefineAttrList storedFormsOf(const RedefineAttrList& rules, const RedefineAttr
   return forms;
 }
 
-// The stored forms of the rules that have left the kind which they renamed.
-RedefineAttrList abandonedRenamings(const OwnedRedefineAttrList& rewritten,
-                                    const RedefineAttrsById& stored) {
-  RedefineAttrList abandoned;
-  for (const auto& [rule, funcId] : rewritten) {
-    const CAlarmRedefineAttr& old = stored.at(rule.m_RuleID);
-    if (old.renames() && old.m_AlarmInfo != rule.m_AlarmInfo) abandoned.push_back(old);
+// Two forms of one rule would each be stored and announced, and one of them lost.
+bool namesARuleTwice(const RedefineAttrList& rules) {
+  std::set<int32_t> ids;
+  for (const CAlarmRedefineAttr& rule : rules) {
+    if (!ids.insert(rule.m_RuleID).second) {
+      traceError("CAlarmRedefineMgr::modifyAlarmRedefineAttrs, rule %d is named twice",
+                 rule.m_RuleID);
+      return true;
+    }
   }
-  return abandoned;
+  return false;
 }
 
 }  // namespace
@@ -73,21 +77,22 @@ int32_t CAlarmRedefineMgr::addAlarmRedefineAttrs(
 
   for (OwnedRedefineAttr& owned : work) owned.Rule.m_RuleID = ++m_highestId;
   const RedefineAttrList attempted = withoutOwners(work);
-  const RedefineAttrList refused = m_table.addAlarmRedefineAttr(work);
+  RedefineAttrList refused;
+  changeWithNames(kAdd, {}, {}, [&](const auto& alsoDo) {
+    refused = m_table.addAlarmRedefineAttr(work, alsoDo);
+    return withoutOwners(work);
+  });
   failures.recordToFailMap(refused, Result::InsertFailed);
   appendApart(work, added, addedFuncIds);
   sendListToFMPre(Notice::RedefineRulesInForce, attempted);
   sendListToFMPre(Notice::RedefineRulesWithdrawn, refused);
-
-  const int32_t result = batchResult(failedKinds, rules.size());
-  if (result != Result::Fail) rebuildNames(kAdd, attempted, failedKinds, {});
-  return result;
+  return batchResult(failedKinds, rules.size());
 }
 
 int32_t CAlarmRedefineMgr::modifyAlarmRedefineAttrs(
     const ClientOPInfo_t& client, const RedefineAttrList& rules, const StringList& funcIds,
     uint32_t ruleCount, FailedKinds& failedKinds, std::list<int32_t>& conflictingIds,
-    const RedefineAttrList& oldRules, RedefineAttrList& rewritten, StringList& rewrittenFuncIds,
+    const RedefineAttrList& /*oldRules*/, RedefineAttrList& rewritten, StringList& rewrittenFuncIds,
     FailedRedefineAttrs& failedRules) {
   const FunctionTrace scope("CAlarmRedefineMgr::modifyAlarmRedefineAttrs");
   if (rules.empty()) return Result::Ok;
@@ -100,6 +105,10 @@ int32_t CAlarmRedefineMgr::modifyAlarmRedefineAttrs(
     traceInfo("modifyAlarmRedefineAttrs  checkGroup NO right.");
     return Result::Fail;
   }
+  if (namesARuleTwice(rules)) {
+    failures.recordToFailMap(rules, Result::RuleConflict);
+    return batchResult(failedKinds, ruleCount);
+  }
   OwnedRedefineAttrList work = withOwners(rules, funcIds);
   dropConflicting(kModify, work, conflictingIds, failures);
   dropMissing(work, stored, failures);
@@ -107,21 +116,14 @@ int32_t CAlarmRedefineMgr::modifyAlarmRedefineAttrs(
 
   rewrite(work, stored, failures);
   appendApart(work, rewritten, rewrittenFuncIds);
-
-  const int32_t result = batchResult(failedKinds, ruleCount);
-  if (result == Result::Fail) return result;
-  if (const RedefineAttrList abandoned = abandonedRenamings(work, stored); !abandoned.empty()) {
-    rebuildNames(kDelete, abandoned, {}, {});
-  }
-  rebuildNames(kModify, withoutOwners(work), failedKinds, oldRules);
-  return result;
+  return batchResult(failedKinds, ruleCount);
 }
 
 int32_t CAlarmRedefineMgr::delAlarmRedefineAttrs(const ClientOPInfo_t& client,
                                                  const RedefineAttrList& rules,
                                                  const StringList& /*funcIds*/,
                                                  FailedKinds& failedKinds, uint32_t ruleCount,
-                                                 const RedefineAttrList& oldRules,
+                                                 const RedefineAttrList& /*oldRules*/,
                                                  FailedRedefineAttrs& failedRules) {
   const FunctionTrace scope("CAlarmRedefineMgr::delAlarmRedefineAttrs");
   if (rules.empty()) return Result::Ok;
@@ -134,33 +136,45 @@ int32_t CAlarmRedefineMgr::delAlarmRedefineAttrs(const ClientOPInfo_t& client,
     return Result::Fail;
   }
   RedefineAttrList work = rules;
-  for (const auto& [code, failed] : m_table.delAlarmRedefineAttr(work)) {
-    failures.recordToFailMap(failed, code);
-  }
+  FailedRedefineAttrs failed;
   // Only the id of the client's copy is known to be right.
-  const RedefineAttrList deleted = storedFormsOf(work, stored);
+  const RedefineAttrList deleted = changeWithNames(kDelete, {}, stored, [&](const auto& alsoDo) {
+    failed = m_table.delAlarmRedefineAttr(work, alsoDo);
+    return work;
+  });
+  for (const auto& [code, rulesWithCode] : failed) failures.recordToFailMap(rulesWithCode, code);
   sendListToFMPre(Notice::RedefineRulesWithdrawn, deleted);
-
-  const int32_t result = batchResult(failedKinds, ruleCount);
-  if (result != Result::Fail) rebuildNames(kDelete, deleted, failedKinds, oldRules);
-  return result;
+  return batchResult(failedKinds, ruleCount);
 }
 
 int32_t CAlarmRedefineMgr::delMO(const std::string& fdn) {
   const FunctionTrace scope("CAlarmRedefineMgr::delMO");
+  if (fdn == kAllObjectsFdn) {
+    traceInfo("CAlarmRedefineMgr::delMO, \"%s\" marks all NEs and names no object", fdn);
+    return Result::Ok;
+  }
   Write_Lock_Guard guard(m_lock);
-  if (m_table.delByNE(fdn) != Result::Ok) return Result::Fail;
+  int32_t result = Result::Ok;
+  changeWithNames(kDelete, {}, {}, [&](const auto& alsoDo) {
+    RedefineAttrList deleted;
+    result = m_table.delByNE(fdn, deleted, alsoDo);
+    return deleted;
+  });
+  if (result != Result::Ok) return Result::Fail;
   sendStringToFMPre(Notice::RedefineNERemoved, fdn);
   return Result::Ok;
 }
 
-void CAlarmRedefineMgr::rewrite(OwnedRedefineAttrList& rules, RedefineAttrsById stored,
+void CAlarmRedefineMgr::rewrite(OwnedRedefineAttrList& rules, const RedefineAttrsById& stored,
                                 const Failures& failures) {
   const RedefineAttrList attempted = withoutOwners(rules);
-  const RedefineAttrList refused = m_table.modifyAlarmRedefineAttr(rules);
+  RedefineAttrList refused;
+  // The stored forms, not the client's, say what each rule renamed.
+  changeWithNames(kModify, storedFormsOf(attempted, stored), {}, [&](const auto& alsoDo) {
+    refused = m_table.modifyAlarmRedefineAttr(rules, alsoDo);
+    return withoutOwners(rules);
+  });
   failures.recordToFailMap(refused, Result::UpdateFailed);
-  // A request may name a rule twice, and have only one of its forms refused.
-  for (const auto& [rule, funcId] : rules) stored[rule.m_RuleID] = rule;
 
   sendListToFMPre(Notice::RedefineRulesWithdrawn, attempted);
   sendListToFMPre(Notice::RedefineRulesInForce, attempted);

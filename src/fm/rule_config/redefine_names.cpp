@@ -1,9 +1,15 @@
 // How the alarm names and the device extension follow a change of redefinition rules.
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
 
 #include "fm/redefine_rules.h"
 #include "platform/base/trace.h"
 #include "platform/host/services.h"
+#include "platform/sql/exception.h"
 
 namespace Zovoru {
 namespace {
@@ -18,130 +24,212 @@ struct NameChanges {
     codes.insert(codes.end(), base.size(), code);
   }
 
-  void rename(const AlmExpList& base, const CAlarmRedefineAttr& rule) {
-    entries.insert(entries.end(), base.size(), {rule.m_AlarmInfo, rule.m_NewName});
+  void rename(const AlmExpList& base, AlarmInfo_t kind, const std::string& name) {
+    entries.insert(entries.end(), base.size(), {kind, name});
     codes.insert(codes.end(), base.size(), NameChange::Redefined);
   }
 
-  void tellDevice(const CAlarmRedefineAttr& rule, const std::string& name) {
-    notices.push_back({rule.m_AlarmInfo, name});
-  }
+  void tellDevice(AlarmInfo_t kind, const std::string& name) { notices.push_back({kind, name}); }
 };
 
-void filterRedefineAttr(RedefineAttrList& rules, const FailedKinds& failedKinds) {
-  std::set<AlarmInfo_t> failed;
-  for (const auto& [code, kinds] : failedKinds) failed.insert(kinds.begin(), kinds.end());
-  rules.remove_if([&](const auto& rule) { return failed.contains(rule.m_AlarmInfo); });
-}
+// The name of the first stored rule that renames each kind.
+using Renamings = std::map<AlarmInfo_t, std::string>;
 
-AlmExpList getOrigAlarmExp(const RedefineAttrList& rules) {
-  if (rules.empty()) {
+AlmExpList getOrigAlarmExp(const std::list<AlarmInfo_t>& kinds) {
+  if (kinds.empty()) {
     traceInfo("buildExpList, no alarmName need update!");
     return {};
   }
-  std::list<AlarmInfo_t> kinds;
-  for (const CAlarmRedefineAttr& rule : rules) kinds.push_back(rule.m_AlarmInfo);
   AlmExpList entries;
   if (CFMDBUtil::getAlarmExp(kinds, entries) != Result::Ok) return {};
   traceInfo("after get alarmExp, size:%d,%d", kinds.size(), entries.size());
   return entries;
 }
 
-AlmExpList getOrigAlmName(const AlmExpList& entries, const CAlarmRedefineAttr& rule) {
+AlmExpList getOrigAlmName(const AlmExpList& entries, AlarmInfo_t kind) {
   AlmExpList found;
   std::ranges::copy_if(entries, std::back_inserter(found),
-                       [&](const AlmExp_t& entry) { return entry.AlarmInfo == rule.m_AlarmInfo; });
+                       [&](const AlmExp_t& entry) { return entry.AlarmInfo == kind; });
   traceInfo("CAlmAttrOP::getOrigAlmName, almExpFinded size:%d", found.size());
   return found;
 }
 
-void followAdd(const CAlarmRedefineAttr& rule, const AlmExpList& base, NameChanges& changes) {
-  if (rule.renames()) {
-    changes.rename(base, rule);
-    changes.tellDevice(rule, rule.m_NewName);
-  } else if (rule.m_Active) {
-    traceInfo("CAlmAttrOP::buildExpListEx  m_NewName is empty");
-  }
+// Where the names in force are read: the buffer, or the stage that holds it.
+using NamesInForce = std::function<int32_t(AlarmInfo_t kind, std::string& name)>;
+
+int32_t bufferedName(AlarmInfo_t kind, std::string& name) {
+  return CAlarmExpOperator::instance()->getAlarmName(kind, name);
 }
 
-void followDelete(const CAlarmRedefineAttr& rule, const AlmExpList& base, NameChanges& changes) {
-  changes.keepBaseNames(base, NameChange::BackToBase);
-  if (rule.renames()) changes.tellDevice(rule, base.front().Name);
-}
+// Works out the names that follow each rule of a change, from the kinds' base names and what the
+// stored rules still say.
+class NameRebuild {
+ public:
+  NameRebuild(const AlmExpList& allBaseNames, Renamings stillRenaming, NamesInForce namesInForce)
+      : m_allBaseNames(allBaseNames),
+        m_stillRenaming(std::move(stillRenaming)),
+        m_namesInForce(std::move(namesInForce)) {}
 
-void tellDeviceOfModify(const CAlarmRedefineAttr& rule, const RedefineAttrList& oldRules,
-                        const AlmExpList& base, NameChanges& changes) {
-  const auto old = std::ranges::find(oldRules, rule.m_AlarmInfo, &CAlarmRedefineAttr::m_AlarmInfo);
-  if (old == oldRules.end()) return;
-  if (rule.renames() && (!old->m_Active || old->m_NewName != rule.m_NewName)) {
-    changes.tellDevice(rule, rule.m_NewName);
-  } else if (old->renames() && !rule.renames()) {
-    changes.tellDevice(rule, base.front().Name);
-  }
-}
-
-bool hasItsNameInForce(const CAlarmRedefineAttr& rule) {
-  std::string inForce;
-  return CAlarmExpOperator::instance()->getAlarmName(rule.m_AlarmInfo, inForce) == Result::Ok &&
-         inForce == rule.m_NewName;
-}
-
-void followModify(const CAlarmRedefineAttr& rule, const AlmExpList& base, NameChanges& changes) {
-  if (!rule.renames()) {
-    changes.keepBaseNames(base, NameChange::BackToBase);
-    traceInfo("CAlmAttrOP::buildExpListEx  pit->m_Active:%d,pit->m_NewName is NULL", rule.m_Active);
-    return;
-  }
-  if (hasItsNameInForce(rule)) return;
-  if (rule.m_IsAllNetwork) {
-    changes.rename(base, rule);
-  } else {
-    changes.keepBaseNames(base, NameChange::Redefined);
-  }
-}
-
-NameChanges buildExpListEx(int32_t operation, const RedefineAttrList& rules,
-                           const RedefineAttrList& oldRules) {
-  const AlmExpList allBaseNames = getOrigAlarmExp(rules);
   NameChanges changes;
-  for (const CAlarmRedefineAttr& rule : rules) {
-    const AlmExpList base = getOrigAlmName(allBaseNames, rule);
+
+  void followAdd(const CAlarmRedefineAttr& rule) {
+    const AlmExpList base = baseNamesOf(rule.m_AlarmInfo);
+    if (base.empty()) return;
+    if (rule.renames()) {
+      changes.rename(base, rule.m_AlarmInfo, rule.m_NewName);
+      changes.tellDevice(rule.m_AlarmInfo, rule.m_NewName);
+    } else if (rule.m_Active) {
+      traceInfo("CAlmAttrOP::buildExpListEx  m_NewName is empty");
+    }
+  }
+
+  void followDelete(const CAlarmRedefineAttr& rule) { fallBack(rule.m_AlarmInfo, &rule); }
+
+  // `old` is the rule as it stood. When it has left its kind, that kind loses it as by a delete.
+  void followModify(const CAlarmRedefineAttr& rule, const CAlarmRedefineAttr* old) {
+    if (old && old->m_AlarmInfo != rule.m_AlarmInfo) {
+      followDelete(*old);
+      old = nullptr;
+    }
+    const AlmExpList base = baseNamesOf(rule.m_AlarmInfo);
+    if (base.empty()) return;
+    if (!rule.renames()) {
+      traceInfo("CAlmAttrOP::buildExpListEx  pit->m_Active:%d,pit->m_NewName is NULL",
+                rule.m_Active);
+      fallBack(rule.m_AlarmInfo, old);
+      return;
+    }
+    // A rule on some NEs renames its kind as when it is added, so that the device, which hears of
+    // the new name, and the buffer agree.
+    const bool inForce = isInForce(rule.m_AlarmInfo, rule.m_NewName);
+    if (!inForce) changes.rename(base, rule.m_AlarmInfo, rule.m_NewName);
+    if (!inForce || !old || !old->renames() || old->m_NewName != rule.m_NewName) {
+      changes.tellDevice(rule.m_AlarmInfo, rule.m_NewName);
+    }
+  }
+
+ private:
+  AlmExpList baseNamesOf(AlarmInfo_t kind) const {
+    AlmExpList base = getOrigAlmName(m_allBaseNames, kind);
     if (base.empty()) {
       traceInfo(
           "CAlmAttrOP::buildExpListEx getOrigAlmName failed.origExpList size: %d, groupId %d "
           ",alarmId %d",
-          allBaseNames.size(), rule.m_AlarmInfo.NEType, rule.m_AlarmInfo.AlarmID);
-    } else if (operation == CAlarmRedefineMgr::kAdd) {
-      followAdd(rule, base, changes);
+          m_allBaseNames.size(), kind.NEType, kind.AlarmID);
+    }
+    return base;
+  }
+
+  // A kind that a rule no longer renames keeps the name of another stored rule that renames it,
+  // or else goes back to its base name.
+  void fallBack(AlarmInfo_t kind, const CAlarmRedefineAttr* gone) {
+    const AlmExpList base = baseNamesOf(kind);
+    if (base.empty()) return;
+    if (const auto other = m_stillRenaming.find(kind); other != m_stillRenaming.end()) {
+      if (isInForce(kind, other->second)) return;
+      changes.rename(base, kind, other->second);
+      changes.tellDevice(kind, other->second);
+      return;
+    }
+    const bool renamed = !isInForce(kind, base.front().Name);
+    changes.keepBaseNames(base, NameChange::BackToBase);
+    if (renamed || (gone && gone->renames())) changes.tellDevice(kind, base.front().Name);
+  }
+
+  bool isInForce(AlarmInfo_t kind, const std::string& name) const {
+    std::string inForce;
+    return m_namesInForce(kind, inForce) == Result::Ok && inForce == name;
+  }
+
+  const AlmExpList& m_allBaseNames;
+  const Renamings m_stillRenaming;
+  const NamesInForce m_namesInForce;
+};
+
+const CAlarmRedefineAttr* findById(const RedefineAttrList& rules, int32_t id) {
+  const auto found = std::ranges::find(rules, id, &CAlarmRedefineAttr::m_RuleID);
+  return found == rules.end() ? nullptr : &*found;
+}
+
+std::list<AlarmInfo_t> kindsOf(const RedefineAttrList& rules, const RedefineAttrList& oldRules) {
+  std::list<AlarmInfo_t> kinds;
+  for (const CAlarmRedefineAttr& rule : rules) {
+    kinds.push_back(rule.m_AlarmInfo);
+    if (const auto* old = findById(oldRules, rule.m_RuleID)) kinds.push_back(old->m_AlarmInfo);
+  }
+  return kinds;
+}
+
+NameChanges buildExpListEx(int32_t operation, const RedefineAttrList& rules,
+                           const RedefineAttrList& oldRules, const AlmExpList& allBaseNames,
+                           Renamings stillRenaming, NamesInForce namesInForce) {
+  NameRebuild rebuild(allBaseNames, std::move(stillRenaming), std::move(namesInForce));
+  for (const CAlarmRedefineAttr& rule : rules) {
+    if (operation == CAlarmRedefineMgr::kAdd) {
+      rebuild.followAdd(rule);
     } else if (operation == CAlarmRedefineMgr::kDelete) {
-      followDelete(rule, base, changes);
+      rebuild.followDelete(rule);
     } else if (operation == CAlarmRedefineMgr::kModify) {
-      tellDeviceOfModify(rule, oldRules, base, changes);
-      followModify(rule, base, changes);
+      rebuild.followModify(rule, findById(oldRules, rule.m_RuleID));
     } else {
       traceError("CAlmAttrOP::buildExpListEx err operation type, %d!", operation);
     }
   }
-  return changes;
+  return std::move(rebuild.changes);
 }
 
-int32_t publishNames(const NameChanges& changes) {
-  if (changes.entries.empty()) return Result::Ok;
-  CAlarmExpOperator& names = *CAlarmExpOperator::instance();
-  AlmExpList held;
-  const int32_t updated = names.updateExpListToBuffer(changes.entries, held);
-  if (updated != Result::Ok) return updated;
-
-  int32_t result = AlmExpVersionID::instance()->upgradeVersion();
-  if (result != Result::Ok) {
-    traceError("when setAlarmRedefineAttr, upgradeVersion fail, code is %d", result);
+Renamings renamingsOf(const RedefineAttrList& stored) {
+  Renamings renamings;
+  for (const CAlarmRedefineAttr& rule : stored) {
+    if (rule.renames()) renamings.try_emplace(rule.m_AlarmInfo, rule.m_NewName);
   }
+  return renamings;
+}
+
+// Each rule as `stored` has it, where it has one.
+RedefineAttrList formsOf(const RedefineAttrList& rules, const RedefineAttrsById& stored) {
+  RedefineAttrList forms;
+  for (const CAlarmRedefineAttr& rule : rules) {
+    const auto found = stored.find(rule.m_RuleID);
+    forms.push_back(found == stored.end() ? rule : found->second);
+  }
+  return forms;
+}
+
+// Without the stored rules, a kind that a rule leaves goes back to its base name.
+Renamings readRenamings(const CAlarmRedefineTableOperator& table) {
+  RedefineAttrList stored;
+  if (table.getAllAttr(stored) != Result::Ok) return {};
+  return renamingsOf(stored);
+}
+
+int32_t sendNameEvents(const NameChanges& changes, const AlmExpList& held) {
+  int32_t result = Result::Ok;
   auto code = changes.codes.begin();
-  for (const AlmExp_t& entry : held) result = names.batchSendExpEvent(*code++, {entry});
+  for (const AlmExp_t& entry : held) {
+    result = CAlarmExpOperator::instance()->batchSendExpEvent(*code++, {entry});
+  }
   if (result != Result::Ok) {
     traceError("CAlmAttrOP::setAlarmRedefineAttr, batchSendExpEvent update fail!");
   }
   return result;
+}
+
+// Whether the buffer now holds the changed names.
+bool publishNames(const NameChanges& changes, int32_t& result) {
+  result = Result::Ok;
+  if (changes.entries.empty()) return true;
+  CAlarmExpOperator& names = *CAlarmExpOperator::instance();
+  AlmExpList held;
+  result = names.updateExpListToBuffer(changes.entries, held);
+  if (result != Result::Ok) return false;
+
+  result = AlmExpVersionID::instance()->upgradeVersion();
+  if (result != Result::Ok) {
+    traceError("when setAlarmRedefineAttr, upgradeVersion fail, code is %d", result);
+  }
+  if (const int32_t sent = sendNameEvents(changes, held); sent != Result::Ok) result = sent;
+  return true;
 }
 
 }  // namespace
@@ -150,23 +238,83 @@ int32_t CAlarmRedefineMgr::handleExpChangeEvent(int32_t operation, const Redefin
                                                 const FailedKinds& failedKinds,
                                                 const RedefineAttrList& oldRules) {
   Write_Lock_Guard guard(m_lock);
-  return rebuildNames(operation, rules, failedKinds, oldRules);
+  RedefineAttrList done = rules;
+  filterRedefineAttr(operation, done, failedKinds);
+  return rebuildNames(operation, done, oldRules);
 }
 
 int32_t CAlarmRedefineMgr::mergeRedefinedNameToAlmExp(const RedefineAttrList& rules) {
   return CAlarmExpOperator::instance()->mergeRedefinedName(rules);
 }
 
-int32_t CAlarmRedefineMgr::rebuildNames(int32_t operation, RedefineAttrList rules,
-                                        const FailedKinds& failedKinds,
+void CAlarmRedefineMgr::filterRedefineAttr(int32_t operation, RedefineAttrList& rules,
+                                           const FailedKinds& failedKinds) const {
+  std::set<AlarmInfo_t> failed;
+  for (const auto& [code, kinds] : failedKinds) failed.insert(kinds.begin(), kinds.end());
+  const auto mayHaveFailed = [&](const auto& rule) { return failed.contains(rule.m_AlarmInfo); };
+  RedefineAttrList doubtful;
+  for (auto rule = rules.begin(); rule != rules.end();) {
+    const auto next = std::next(rule);
+    if (mayHaveFailed(*rule)) doubtful.splice(doubtful.end(), rules, rule);
+    rule = next;
+  }
+  // A kind fails when one of its rules does; the table tells which of them took effect.
+  RedefineAttrsById stored;
+  if (doubtful.empty() || m_table.getStoredForms(doubtful, stored) != Result::Ok) return;
+  for (const CAlarmRedefineAttr& rule : doubtful) {
+    const auto found = stored.find(rule.m_RuleID);
+    const bool tookEffect = operation == kDelete ? found == stored.end()
+                                                 : found != stored.end() && found->second == rule;
+    if (tookEffect) rules.push_back(rule);
+  }
+}
+
+int32_t CAlarmRedefineMgr::rebuildNames(int32_t operation, const RedefineAttrList& rules,
                                         const RedefineAttrList& oldRules) {
-  filterRedefineAttr(rules, failedKinds);
-  const NameChanges changes = buildExpListEx(operation, rules, oldRules);
+  const AlmExpList allBaseNames = getOrigAlarmExp(kindsOf(rules, oldRules));
+  const NameChanges changes = buildExpListEx(operation, rules, oldRules, allBaseNames,
+                                             readRenamings(m_table), bufferedName);
   traceInfo("after build Exp , size:%d, %d, %d, %d", rules.size(), changes.entries.size(),
             changes.codes.size(), operation);
-  const int32_t result = publishNames(changes);
-  notifyRedefineChange(changes.notices);
+  int32_t result = Result::Ok;
+  // The device hears only of names that the buffer holds.
+  if (publishNames(changes, result)) notifyRedefineChange(changes.notices);
   return result;
+}
+
+RedefineAttrList CAlarmRedefineMgr::changeWithNames(int32_t operation,
+                                                    const RedefineAttrList& oldRules,
+                                                    const RedefineAttrsById& storedForms,
+                                                    const TableChange& change) {
+  std::optional<CAlarmExpOperator::Stage> stage(std::in_place, *CAlarmExpOperator::instance());
+  const NamesInForce inForce = [&](AlarmInfo_t kind, std::string& name) {
+    return stage->getAlarmName(kind, name);
+  };
+  NameChanges changes;
+  const RedefineAttrList changedRules =
+      change([&](SAConnection& db, const RedefineAttrList& changed) {
+        if (stage->loaded() != Result::Ok) throw SAException("the alarm names cannot be read");
+        changes = {};
+        if (changed.empty()) return;
+        const RedefineAttrList rules = formsOf(changed, storedForms);
+        AlmExpList allBaseNames;
+        CFMDBUtil::getAlarmExp(db, kindsOf(rules, oldRules), allBaseNames);
+        const Renamings stillRenaming =
+            renamingsOf(CAlarmRedefineTableOperator::readRenamingRules(db));
+        changes = buildExpListEx(operation, rules, oldRules, allBaseNames, stillRenaming, inForce);
+        if (!changes.entries.empty()) stage->store(db, changes.entries);
+      });
+  const RedefineAttrList done = formsOf(changedRules, storedForms);
+  traceInfo("after build Exp , size:%d, %d, %d, %d", done.size(), changes.entries.size(),
+            changes.codes.size(), operation);
+  if (done.empty()) return done;
+
+  AlmExpList held;
+  stage->putInForce(held);
+  stage.reset();
+  std::ignore = sendNameEvents(changes, held);
+  notifyRedefineChange(changes.notices);
+  return done;
 }
 
 void CAlarmRedefineMgr::notifyRedefineChange(const std::list<RedefineInfo_t>& notices) const {
