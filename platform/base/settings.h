@@ -16,7 +16,8 @@ namespace Zovoru {
 ZOVORU_PLATFORM_API std::string databaseFromEnvironment();
 
 struct Settings {
-  // The path of a SQLite file or a postgresql:// URL. Read when the pool is created.
+  // The path of a SQLite file or a postgresql:// URL; other forms are refused. Read when the pool
+  // is created, which claims the database for this process.
   std::string database = databaseFromEnvironment();
   // How long an operation waits for a pooled connection, a writer for another writer, and a
   // statistic for another of the same user.

@@ -34,6 +34,23 @@ std::string placeholder(std::string_view form, size_t position) {
   return fmt::format(fmt::runtime(form), position);
 }
 
+// Takes the word off the end of the text, unless the text ends otherwise.
+bool takeLastWord(std::string& sql, std::string_view word) {
+  const size_t end = sql.find_last_not_of(" \t\r\n") + 1;
+  if (end < word.size()) return false;
+  const size_t start = end - word.size();
+  if (makeUpper(std::string_view(sql).substr(start, word.size())) != makeUpper(word)) return false;
+  if (start > 0 && isNameCharacter(sql[start - 1])) return false;
+  sql.resize(start);
+  return true;
+}
+
+// A list follows "in" or "not in", which the database's own form of membership replaces.
+std::string_view takeMembership(std::string& sql, const Dialect& dialect) {
+  if (!takeLastWord(sql, "in")) throw SAException("a list must follow \"in\": " + sql);
+  return takeLastWord(sql, "not") ? dialect.notInList : dialect.inList;
+}
+
 void requireStorable(const SqlValue& value) {
   if (std::holds_alternative<std::monostate>(value)) throw SAException("a parameter has no value");
   if (const auto* text = std::get_if<std::string>(&value)) requireStorableText(*text);
@@ -66,7 +83,8 @@ void SACommand::parse(const SqlText& text) {
     if (token == "?") {
       if (given == text.values().end()) throw SAException("a \"?\" has no value: " + m_text);
       const bool list = std::holds_alternative<NumberList>(m_values.emplace_back(*given++));
-      m_nativeSql += placeholder(list ? dialect.listParameter : dialect.parameter, m_values.size());
+      const std::string_view form = list ? takeMembership(m_nativeSql, dialect) : dialect.parameter;
+      m_nativeSql += placeholder(form, m_values.size());
     } else if (isNamedParameter(token)) {
       m_mentions.emplace_back(m_values.size(), declareParameter(token.substr(1)));
       m_values.emplace_back();
@@ -118,6 +136,7 @@ void SACommand::run(std::span<const SqlValue> values) {
   if (m_nativeSql.empty()) throw SAException("the command has no text");
   std::ranges::for_each(values, requireStorable);
   observeStatement(m_text);
+  m_connection.beforeStatement(m_nativeSql);
   if (!m_statement) m_statement = m_connection.borrowStatement(m_nativeSql);
   m_statement->execute(values);
   m_rowsAffected = m_statement->rowsAffected();

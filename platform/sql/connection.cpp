@@ -1,7 +1,9 @@
 #include "platform/sql/connection.h"
 
+#include "platform/base/text.h"
 #include "platform/base/trace.h"
 #include "platform/sql/exception.h"
+#include "platform/sql/internal/claim.h"
 #include "platform/sql/internal/drivers.h"
 
 namespace Zovoru {
@@ -12,8 +14,20 @@ constexpr size_t kMaxIdleStatements = 256;
 
 }  // namespace
 
-SAConnection::SAConnection(const std::string& database, std::chrono::milliseconds timeOut)
-    : m_session(openSession(database, timeOut)) {}
+SAConnection::SAConnection(const std::string& database, std::chrono::milliseconds timeOut,
+                           std::shared_ptr<DatabaseClaim> claim)
+    : m_claim(std::move(claim)), m_session(openSession(database, timeOut)) {}
+
+SAConnection::~SAConnection() = default;
+
+void SAConnection::beforeStatement(std::string_view sql) {
+  if (!m_claim || (m_transactionDepth > 0 && m_writing)) return;
+  const size_t start = sql.find_first_not_of(" \t\r\n(");
+  const bool reads =
+      start != std::string_view::npos &&
+      makeUpper(sql.substr(start, std::min<size_t>(7, sql.size() - start))) == "SELECT ";
+  if (!reads) m_claim->requireHeld();
+}
 
 std::unique_ptr<DriverStatement> SAConnection::borrowStatement(const std::string& sql) {
   auto idle = m_idleStatements.extract(sql);
@@ -34,7 +48,9 @@ void SAConnection::returnStatement(const std::string& sql,
 void SAConnection::begin() {
   observeStatement("begin");
   if (m_transactionDepth == 0) {
+    if (m_claim) m_claim->requireHeld();
     m_session->begin();
+    m_writing = true;
   } else {
     m_session->controlSavepoint("savepoint part");
   }
@@ -45,6 +61,7 @@ void SAConnection::beginReading() {
   observeStatement("begin reading");
   if (m_transactionDepth == 0) {
     m_session->beginReading();
+    m_writing = false;
   } else {
     m_session->controlSavepoint("savepoint part");
   }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/base/export.h"
@@ -15,10 +16,20 @@
 
 namespace Zovoru {
 
+// The database of a setting as traces may show it: a path, or a URL without user and password.
+ZOVORU_PLATFORM_API std::string nameOfDatabase(const std::string& setting);
+
+class DatabaseClaim;
+
 class ZOVORU_PLATFORM_API SAConnection {
  public:
-  // Throws SAException when the database cannot be opened.
-  SAConnection(const std::string& database, std::chrono::milliseconds timeOut);
+  // Throws SAException when the database cannot be opened. With a claim, nothing writes unless it
+  // is held.
+  SAConnection(const std::string& database, std::chrono::milliseconds timeOut,
+               std::shared_ptr<DatabaseClaim> claim = nullptr);
+  ~SAConnection();
+  SAConnection(const SAConnection&) = delete;
+  SAConnection& operator=(const SAConnection&) = delete;
 
   bool isConnected() const { return !m_broken && m_session->isAlive(); }
   const Dialect& dialect() const { return m_session->dialect(); }
@@ -31,14 +42,20 @@ class ZOVORU_PLATFORM_API SAConnection {
   std::unique_ptr<DriverStatement> borrowStatement(const std::string& sql);
   void returnStatement(const std::string& sql, std::unique_ptr<DriverStatement> statement) noexcept;
 
+  // Throws SAException when the statement may write and the claim is not held.
+  void beforeStatement(std::string_view sql);
   void begin();
   void beginReading();
   void commit();
   void rollback() noexcept;
 
+  std::shared_ptr<DatabaseClaim> m_claim;
   std::unique_ptr<DriverSession> m_session;
   std::unordered_map<std::string, std::unique_ptr<DriverStatement>> m_idleStatements;
   int m_transactionDepth = 0;
+  // The outermost transaction began as one that writes, after a check of the claim. One that only
+  // reads checks the claim at each statement that writes.
+  bool m_writing = false;
   bool m_broken = false;  // A rollback failed, so nothing more may commit.
 };
 

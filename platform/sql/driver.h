@@ -36,7 +36,10 @@ class DriverStatement {
 // What the two databases spell differently. "{}" stands for a parameter's position, from 1.
 struct Dialect {
   const char* parameter;
-  const char* listParameter;
+  // What stands for "in ?" and "not in ?" when the value is a list. The planner must read them as a
+  // list of keys, so that it looks each one up in an index however large it thinks the table.
+  const char* inList;
+  const char* notInList;
   const char* textType;
   const char* clobType;
   const char* rowIdColumn;

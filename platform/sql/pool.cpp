@@ -3,13 +3,17 @@
 #include "platform/base/result.h"
 #include "platform/base/settings.h"
 #include "platform/base/trace.h"
+#include "platform/sql/internal/claim.h"
 #include "platform/sql/internal/schema.h"
 
 namespace Zovoru {
-
 SAConnectionPool::SAConnectionPool(std::string database, int32_t size,
-                                   std::chrono::milliseconds writerTimeOut)
-    : m_database(std::move(database)), m_writerTimeOut(writerTimeOut), m_free(std::max(size, 1)) {}
+                                   std::chrono::milliseconds writerTimeOut,
+                                   std::shared_ptr<DatabaseClaim> claim)
+    : m_database(std::move(database)),
+      m_writerTimeOut(writerTimeOut),
+      m_claim(std::move(claim)),
+      m_free(std::max(size, 1)) {}
 
 std::unique_ptr<SAConnection> SAConnectionPool::take(std::chrono::milliseconds timeOut) {
   std::unique_lock lock(m_mutex);
@@ -21,7 +25,7 @@ std::unique_ptr<SAConnection> SAConnectionPool::take(std::chrono::milliseconds t
   if (connection && connection->isConnected()) return connection;
   connection.reset();
   try {
-    return std::make_unique<SAConnection>(m_database, m_writerTimeOut);
+    return std::make_unique<SAConnection>(m_database, m_writerTimeOut, m_claim);
   } catch (...) {
     giveBack(nullptr);
     throw;
@@ -54,14 +58,18 @@ int32_t CDBMaintain::Init(int32_t connections) {
   if (GetDBPool()) return Result::Ok;
   const auto chosen = settings();
   try {
-    auto pool =
-        std::make_shared<SAConnectionPool>(chosen->database, connections, chosen->poolTimeOut);
+    // Refuses what is no database before anything is created beside it.
+    const SAConnection probe(chosen->database, chosen->poolTimeOut);
+    auto claim = DatabaseClaim::take(chosen->database, chosen->poolTimeOut);
+    auto pool = std::make_shared<SAConnectionPool>(chosen->database, connections,
+                                                   chosen->poolTimeOut, std::move(claim));
     const FMAutoTransaction first(pool, chosen->poolTimeOut);
     createSchema(*first.getConn());
     m_pool.set(std::move(pool));
     return Result::Ok;
   } catch (const SAException& error) {
-    traceError("CDBMaintain::Init, the database cannot be used: %s", error.what());
+    traceError("CDBMaintain::Init, the database %s cannot be used: %s",
+               nameOfDatabase(chosen->database), error.what());
     return Result::NoConnection;
   }
 }

@@ -21,7 +21,9 @@ inline constexpr int32_t kPoolSize = 5;
 // Opens connections as they are needed, and replaces those that have broken.
 class ZOVORU_PLATFORM_API SAConnectionPool {
  public:
-  SAConnectionPool(std::string database, int32_t size, std::chrono::milliseconds writerTimeOut);
+  // The connections write only while the claim is held.
+  SAConnectionPool(std::string database, int32_t size, std::chrono::milliseconds writerTimeOut,
+                   std::shared_ptr<DatabaseClaim> claim);
 
   // Null when none became free in time. Throws SAException when the database cannot be opened.
   std::unique_ptr<SAConnection> take(std::chrono::milliseconds timeOut);
@@ -30,6 +32,7 @@ class ZOVORU_PLATFORM_API SAConnectionPool {
  private:
   const std::string m_database;
   const std::chrono::milliseconds m_writerTimeOut;
+  const std::shared_ptr<DatabaseClaim> m_claim;
   std::mutex m_mutex;
   std::condition_variable m_givenBack;
   // The places not on loan, each with an open connection or none. Guarded by m_mutex.
@@ -61,10 +64,11 @@ class ZOVORU_PLATFORM_API CDBMaintain {
 
   static CDBMaintain* instance();
 
-  // Opens the database of the settings and creates the tables that it lacks, unless the pool
-  // exists already. After a failure there is no pool, and the next call tries again.
+  // Claims the database of the settings for this process, opens it and creates the tables that it
+  // lacks, unless the pool exists already. After a failure there is no pool, and the next call
+  // tries again. While another process holds the claim, it waits a moment and gives NoConnection.
   [[nodiscard]] int32_t Init(int32_t connections);
-  // Connections that are on loan close when they come back.
+  // Connections that are on loan close when they come back. The claim ends with the last of them.
   void Close();
 
   // Null before Init.

@@ -20,7 +20,8 @@ struct Clob {
   std::string bytes;
 };
 
-// Stands where SQL expects a parenthesised list, and binds as one value however long it is.
+// The value of a "?" that follows "in" or "not in", in place of a parenthesised list. It binds as
+// one value however long it is, and the planner looks its numbers up as keys.
 struct NumberList {
   std::vector<int32_t> numbers;
 };

@@ -110,12 +110,26 @@ int32_t CurAlmMgr::storeStates(const AlmRecordPtrList& alarms, CopyState copy,
 int32_t CurAlmMgr::archiveFinishedAlarms() {
   if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
   MutexGuard changing(m_changeMutex);
-  Records added;
-  Records finished;
+  std::set<int32_t> finished;
   for (const auto& [csn, alarm] : m_held) {
-    if (alarm.isFinished()) finished.push_back(alarm);
+    if (alarm.isFinished()) finished.insert(csn);
   }
-  return commit(added, finished, /*archive=*/true);
+  if (finished.empty()) return Result::Ok;
+  // They are stored as they are held, so they move without being written first.
+  {
+    Write_Lock_Guard guard(m_lock);
+    m_moving = finished;
+  }
+  const int32_t result = withTransaction("CurAlmMgr::archiveFinishedAlarms", Result::WriteFailed,
+                                         [&](SAConnection& db) {
+                                           moveRowsToLog(db, finished);
+                                           return Result::Ok;
+                                         });
+  Write_Lock_Guard guard(m_lock);
+  m_moving.clear();
+  if (result != Result::Ok) return result;
+  for (const int32_t csn : finished) drop(csn);
+  return Result::Ok;
 }
 
 int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms& reported,

@@ -86,18 +86,78 @@ TEST_F(DatabaseSetting, ThatIsUnusableIsExplainedWithoutItsPassword) {
       {"", "no database is set"},
       {"/dev/null/fm.db", "unable to open"},
       {":memory:", "not a file"},
-      {"mysql://fm:s3cret@localhost/fm", "neither a file path nor"},
-      {"host=localhost password=s3cret", "neither a file path nor"},
+      {"mysql://fm:s3cret@localhost/fm", "not a postgresql:// one"},
+      {"mysql:fm:s3cret@localhost/fm", "not a postgresql:// one"},
+      {"postgresql:fm:s3cret@localhost/fm", "postgresql: URL without \"//\""},
+      {"postgres:fm:s3cret@/fm?host=/dev/null", "postgresql: URL without \"//\""},
+      {"host=localhost password=s3cret", "key=value"},
+      {"dbname=fm password = s3cret", "key=value"},
+      {"fm.db password=s3cret", "key=value"},
       {"postgresql://fm:s3cret@/fm?host=/dev/null", "connection to server"},
+      {"postgresql://fm:s3%63ret@/fm?host=/dev/null", "connection to server"},
+      {"postgresql:///fm?host=/dev/null&password=s3cret", "connection to server"},
       {"postgresql://fm:s3cret%zz@localhost/fm", "malformed"},
       {"postgresql://fm:a@s3cret@localhost/fm", "malformed"},
       {"postgresql://fm:s3cret/a@localhost/fm", "malformed"},
   };
   for (const auto& [database, reason] : cases) {
-    EXPECT_EQ(startPlatform({.database = database}, host.services()), Result::NoConnection);
-    EXPECT_THAT(host.traces.take(),
-                ElementsAre(testing::AllOf(HasSubstr(reason), Not(HasSubstr("s3cret")))));
+    SCOPED_TRACE(database);
+    EXPECT_EQ(
+        startPlatform({.database = database, .traceLevel = TraceLevel::Debug}, host.services()),
+        Result::NoConnection);
+    const std::vector<std::string> traces = host.traces.take();
+    EXPECT_THAT(traces, Contains(HasSubstr(reason)));
+    EXPECT_THAT(traces, testing::Each(Not(HasSubstr("s3cret"))));
+    try {
+      const SAConnection connection(database, 1s);
+      ADD_FAILURE() << "opened";
+    } catch (const SAException& error) {
+      EXPECT_THAT(error.what(), Not(HasSubstr("s3cret")));
+    }
   }
+}
+
+using PasswordSetting = HostTest;
+
+// Every trace, at every level, and every error text: with the right password in either place of a
+// URL, with a wrong one, with none, and with the server down.
+TEST_F(PasswordSetting, NeverShowsThePassword) {
+  const TemporaryCluster server("s3cret");
+  const std::string plain = server.setting();
+  const std::string socket = plain.substr(plain.find("host=") + 5);
+  const std::string right = plain + "&password=s3cret";
+  const std::string encoded = "postgresql://zovoru:s3%63ret@/postgres?host=" + socket;
+  const std::pair<std::string, int32_t> cases[] = {
+      {right, Result::Ok},
+      {encoded, Result::Ok},
+      {plain + "&password=wr0ng", Result::NoConnection},
+      {plain, Result::NoConnection}};
+  const auto expectNoPassword = [](const auto& texts) {
+    EXPECT_THAT(texts,
+                testing::Each(testing::AllOf(Not(HasSubstr("s3cret")), Not(HasSubstr("s3%63ret")),
+                                             Not(HasSubstr("wr0ng")))));
+  };
+  const auto tryEach = [&](int32_t expected, const std::string& database) {
+    SCOPED_TRACE(database);
+    EXPECT_EQ(
+        startPlatform({.database = database, .traceLevel = TraceLevel::Debug}, host.services()),
+        expected);
+    if (expected == Result::Ok) {
+      EXPECT_OK(countRows());
+    }
+    stopPlatform();
+    expectNoPassword(host.traces.take());
+    try {
+      const SAConnection connection(database, 1s);
+      EXPECT_EQ(expected, Result::Ok);
+    } catch (const SAException& error) {
+      expectNoPassword(std::vector<std::string>{error.what()});
+    }
+  };
+  for (const auto& [database, result] : cases) tryEach(result, database);
+  server.stop();
+  tryEach(Result::NoConnection, right);
+  tryEach(Result::NoConnection, encoded);
 }
 
 TEST(Limiter, BoundsThreadsPerSourceAndLetsThoseInsideEnterAgain) {

@@ -202,6 +202,8 @@ TEST_P(SqlContract, ListsAndConditionsMayBeOfAnyLength) {
   std::iota(ids.begin(), ids.end(), 2);
   EXPECT_THAT(namesWhere(isAnyOf("Id", ids)), ElementsAre("b"));
   EXPECT_THAT(namesWhere(isAnyOf("Id", std::vector<int32_t>())), IsEmpty());
+  EXPECT_THAT(namesWhere({"Id NOT IN ?", {NumberList{ids}}}), ElementsAre("a"));
+  EXPECT_THROW(namesWhere({"Id = ?", {NumberList{ids}}}), SAException);
 
   std::vector<SACondition> terms;
   for (int32_t id = 0; id < 2500; ++id) terms.push_back({"Id = ?", {id}});

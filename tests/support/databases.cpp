@@ -57,9 +57,9 @@ TemporaryDatabase::~TemporaryDatabase() {
 
 std::string TemporaryCluster::setting() const { return urlOf(m_directory.path(), "postgres"); }
 
-void TemporaryCluster::control(const std::string& action) const {
-  const std::string command =
-      "'" ZOVORU_SCRIPTS "/postgres-cluster' " + action + " " + m_directory.path().string();
+void TemporaryCluster::control(const std::string& action, const std::string& password) const {
+  const std::string command = "'" ZOVORU_SCRIPTS "/postgres-cluster' " + action + " " +
+                              m_directory.path().string() + " '" + password + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;  // NOLINT(concurrency-mt-unsafe)
 }
 

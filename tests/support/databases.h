@@ -39,10 +39,11 @@ class TemporaryDatabase {
   std::string m_setting;
 };
 
-// A running PostgreSQL server of the test's own, which it may stop and start.
+// A running PostgreSQL server of the test's own, which it may stop and start. With a password it
+// lets nobody in without it, and the setting does not hold it.
 class TemporaryCluster {
  public:
-  TemporaryCluster() { control("create"); }
+  explicit TemporaryCluster(const std::string& password = "") { control("create", password); }
   ~TemporaryCluster() { stop(); }
 
   void start() const { control("start"); }
@@ -50,7 +51,7 @@ class TemporaryCluster {
   std::string setting() const;
 
  private:
-  void control(const std::string& action) const;
+  void control(const std::string& action, const std::string& password = "") const;
 
   TemporaryDirectory m_directory;
 };

@@ -1,10 +1,13 @@
 #include "platform/sql/internal/drivers.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 
 #include "platform/base/replaceable.h"
 #include "platform/base/text.h"
+#include "platform/sql/connection.h"
 #include "platform/sql/exception.h"
 
 namespace Zovoru {
@@ -20,19 +23,63 @@ Replaceable<StatementObserver>& installedObserver() {
 
 }  // namespace
 
+namespace {
+
+bool isSchemeCharacter(char c) { return isNameCharacter(c) || c == '+' || c == '-' || c == '.'; }
+
+// "word:" at the start, as a URL begins.
+bool hasScheme(std::string_view setting) {
+  const size_t colon = setting.find(':');
+  return colon >= 2 && colon != std::string_view::npos && std::isalpha(setting[0]) &&
+         std::all_of(setting.begin(), setting.begin() + colon, isSchemeCharacter);
+}
+
+// "word=" at the start or after a space, as in the client library's own form of settings.
+bool hasKeyValue(std::string_view setting) {
+  for (size_t equals = setting.find('='); equals != std::string_view::npos;
+       equals = setting.find('=', equals + 1)) {
+    size_t start = equals;
+    while (start > 0 && setting[start - 1] == ' ') --start;
+    const size_t end = start;
+    while (start > 0 && isNameCharacter(setting[start - 1])) --start;
+    if (start < end && (start == 0 || std::isspace(setting[start - 1]))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+DatabaseForm formOf(std::string_view setting) {
+  if (setting.starts_with("postgresql://") || setting.starts_with("postgres://")) {
+    return DatabaseForm::PostgresUrl;
+  }
+  // The texts name the form only: what follows may be a password.
+  if (setting.empty())
+    throw SAException("no database is set: give Settings::database or ZOVORU_FM_DB");
+  if (setting.starts_with("postgresql:") || setting.starts_with("postgres:")) {
+    throw SAException("the database setting is a postgresql: URL without \"//\"");
+  }
+  if (hasScheme(setting) || setting.find("://") != std::string_view::npos) {
+    throw SAException("the database setting is a URL, but not a postgresql:// one");
+  }
+  if (hasKeyValue(setting)) {
+    throw SAException("the database setting has the key=value form; give a postgresql:// URL");
+  }
+  return DatabaseForm::SqlitePath;
+}
+
 std::unique_ptr<DriverSession> openSession(const std::string& database,
                                            std::chrono::milliseconds timeOut) {
-  if (database.starts_with("postgresql://") || database.starts_with("postgres://")) {
-    return openPostgres(database, timeOut);
-  }
-  if (database.empty()) {
-    throw SAException("no database is set: give Settings::database or ZOVORU_FM_DB");
-  }
-  // Taken for a path, these would put their password into an error text or a file name.
-  if (database.find(":/") != std::string::npos || database.find("password=") != std::string::npos) {
-    throw SAException("the database setting is neither a file path nor a postgresql:// URL");
-  }
+  if (formOf(database) == DatabaseForm::PostgresUrl) return openPostgres(database, timeOut);
   return openSqlite(database, timeOut);
+}
+
+std::string nameOfDatabase(const std::string& setting) {
+  try {
+    return formOf(setting) == DatabaseForm::PostgresUrl ? nameOfPostgres(setting) : setting;
+  } catch (const SAException&) {
+    return "(not shown)";
+  }
 }
 
 void setStatementObserver(StatementObserver observer) {

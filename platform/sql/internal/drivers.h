@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +10,14 @@
 #include "platform/sql/driver.h"
 
 namespace Zovoru {
+
+enum class DatabaseForm : uint8_t { SqlitePath, PostgresUrl };
+
+// Throws SAException, with a text that names the form, for a setting that is neither.
+DatabaseForm formOf(std::string_view setting);
+
+// The URL's server, port and database, without the rest, which may hold a password.
+std::string nameOfPostgres(const std::string& url);
 
 // Chooses the driver by the form of the database setting. The time-out bounds the wait for the
 // server and for other writers.

@@ -19,28 +19,32 @@ constexpr Oid kByteaType = 17;
 
 // The "C" collation orders text by its bytes, as SQLite does.
 constexpr Dialect kDialect{.parameter = "${}",
-                           .listParameter = "(select unnest(${}::integer[]))",
+                           .inList = "= any(${}::integer[])",
+                           .notInList = "<> all(${}::integer[])",
                            .textType = "text collate \"C\"",
                            .clobType = "bytea",
                            .rowIdColumn = ", rowid bigint generated always as identity",
                            .tableOptions = ""};
 
+using Options = Handle<PQconninfoOption, PQconninfoFree>;
+
 // The client library quotes the parts of a URL that it cannot make sense of, and an "@" or "/" in a
 // password turns the rest of the password into such a part.
-void requireWellFormed(const std::string& url) {
+Options parseWellFormed(const std::string& url) {
   const size_t endOfUser = url.find_first_of("@/", url.find("//") + 2);
   const bool strayAt = endOfUser != std::string::npos &&  //
                        url.find('@', endOfUser + 1) != std::string::npos;
-  const Handle<PQconninfoOption, PQconninfoFree> options(PQconninfoParse(url.c_str(), nullptr));
+  Options options(PQconninfoParse(url.c_str(), nullptr));
   if (strayAt || !options) {
     throw SAException("the postgresql:// URL is malformed; percent-encode special characters");
   }
+  return options;
 }
 
 class PostgresSession final : public DriverSession {
  public:
   PostgresSession(const std::string& url, std::chrono::milliseconds timeOut) {
-    requireWellFormed(url);
+    parseWellFormed(url);
     const auto seconds = std::to_string(std::chrono::ceil<std::chrono::seconds>(timeOut).count());
     const std::array<const char*, 4> keys{"connect_timeout", "dbname", "client_encoding"};
     const std::array<const char*, 4> values{seconds.c_str(), url.c_str(), "UTF8"};
@@ -231,6 +235,22 @@ std::unique_ptr<DriverStatement> PostgresSession::prepare(const std::string& sql
 }
 
 }  // namespace
+
+std::string nameOfPostgres(const std::string& url) {
+  std::string host;
+  std::string port;
+  std::string database;
+  const Options options = parseWellFormed(url);
+  for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
+    const std::string_view keyword = option->keyword;
+    std::string* part = keyword == "host"     ? &host
+                        : keyword == "port"   ? &port
+                        : keyword == "dbname" ? &database
+                                              : nullptr;
+    if (part && option->val) *part = option->val;
+  }
+  return "postgresql://" + host + (port.empty() ? "" : ":" + port) + "/" + database;
+}
 
 std::unique_ptr<DriverSession> openPostgres(const std::string& url,
                                             std::chrono::milliseconds timeOut) {

@@ -11,7 +11,8 @@ namespace Zovoru {
 namespace {
 
 constexpr Dialect kDialect{.parameter = "?",
-                           .listParameter = "(select value from json_each(?))",
+                           .inList = "in (select value from json_each(?))",
+                           .notInList = "not in (select value from json_each(?))",
                            .textType = "text",
                            .clobType = "any",
                            .rowIdColumn = "",
