@@ -49,7 +49,7 @@ struct AutoAckAttr_t {
   int32_t RuleId = 0;  // The negated level for a level rule, and positive for a custom rule.
   int32_t AckMode = AutoAckMode::LevelRules;
   int32_t AckType = AutoAckType::RealTime;
-  int32_t StartTime = 0;  // For clients: the daily task's start, set in timed rules on loading.
+  int32_t StartTime = 0;  // For clients: the daily task's start, in timed rules.
   FieldCondList AckCond{};
   std::string Memo{};
 
@@ -65,16 +65,17 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   static constexpr int32_t kNoFreeRuleId = 0;
 
   // Stores the level rules that are missing, inactive, and loads all rules. When that fails, the
-  // instance holds none, and setAckCond and getAckCond give Fail until the host destroys it.
+  // instance holds none, and setAckCond, getAckCond and delMO give Fail until the host destroys it.
   static QzFMAutoAckAlarm* instance();
   static void destroy();
 
   // Changes.
 
-  // Puts the operation's rule set in force, changes the rules in one transaction, and then sets the
-  // delay unless it is negative and the start time unless it is empty. A step that fails does not
-  // undo those before it. Added rules receive their ids. `functionIds` has one owner for each rule,
-  // and `requested` also counts the rules that the caller has refused itself.
+  // Puts the operation's rule set in force, changes the rules, and sets the delay unless it is
+  // negative and the start time unless it is empty, all in one transaction; when no rule can be
+  // written, the delay and the start time stay. Only a timer that fails to restart leaves the rest
+  // done. Added rules receive their ids. `functionIds` has one owner for each rule, and
+  // `requested` also counts the rules that the caller has refused itself.
   [[nodiscard]] int32_t setAckCond(const ClientOPInfo_t& client, int32_t operation,
                                    AutoAckAttrList& rules, int32_t delayDays,
                                    const std::string& startTime, const StringList& functionIds,
@@ -85,8 +86,9 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   // wrap, since a negative one would read back as a level rule.
   int32_t allocateRuleId();
 
-  // Takes the object, and those below it, out of every rule. A rule goes when one of its conditions
-  // has lost its last object. Always Ok: rules that cannot be written stay as they are.
+  // Takes the object, and those below it, out of every rule, in one transaction; "." is none. A
+  // rule goes when one of its conditions has lost its last object, and so does a held rule whose
+  // row has gone. Fail when the change cannot be stored, and then every rule stays as it was.
   int32_t delMO(const std::string& fdn);
 
   // In memory only: drops what all timed rules do, and puts these rules in force as custom rules,
@@ -130,9 +132,16 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   using Owners = std::map<int32_t, std::string>;  // Function ids by rule id.
 
   struct WorkList {
+    int32_t ackMode = AutoAckMode::LevelRules;  // The rule set that the change puts in force.
     AutoAckAttrList rules{};
     Owners owners{};
     uint32_t leftOut = 0;  // The given rules that are neither real-time nor timed.
+  };
+
+  // What a change of rules has met and stored besides them, for memory to follow.
+  struct Written {
+    AutoAckAttrList missing{};  // The rules without a row.
+    AutoAckAttrList seeded{};   // Level rules stored again.
   };
 
   friend class Singleton<QzFMAutoAckAlarm>;
@@ -153,10 +162,9 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   bool anyRuleMatches(int32_t ackType, const AlmRecord_t& alarm) const;
   AutoAckAttrList heldRules() const;
   bool holds(int32_t ruleId) const;
+  std::optional<AutoAckAttr_t> heldCopy(int32_t ruleId) const;
   // Traces under the operation's name when it is not.
   bool isLoaded(const char* operation) const;
-  [[nodiscard]] static int32_t AutoAckAttrList2ParamList(const AutoAckAttrList& rules,
-                                                         Owners& owners);
 
   // Loading, before any other thread sees the instance.
   [[nodiscard]] int32_t init(int32_t customRules);
@@ -165,27 +173,44 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   [[nodiscard]] int32_t loadParameters();
   [[nodiscard]] int32_t queryParamsFromDB(const std::string& name, std::string& value);
   [[nodiscard]] int32_t queryAttrFromDB();
-  void setStartTimeOfTimedRules();
 
   // The steps of a change. They need the named guard, and take the other locks themselves.
   bool hasRoomFor(size_t rules) const;
   bool hasIdsFor(size_t rules) const;
-  WorkList classifyCond(int32_t operation, AutoAckAttrList& rules, const StringList& functionIds);
-  [[nodiscard]] int32_t changeRules(int32_t operation, const WorkList& work, uint32_t& failed);
-  [[nodiscard]] int32_t setAckCondToDB(int32_t operation, const WorkList& work, uint32_t& failed);
-  void setAckCondToMem(int32_t operation, const AutoAckAttrList& rules);
-  [[nodiscard]] int32_t setParameters(int32_t delayDays, const std::string& startTime,
-                                      std::wstring& auditDetail);
-  [[nodiscard]] int32_t setDelay(int32_t days);
+  WorkList classifyCond(int32_t operation, AutoAckAttrList& rules, const StringList& functionIds,
+                        int32_t ackMode);
+  // The rule set, the rules and the parameters are stored in one transaction, and memory follows
+  // once it has committed. The parameters stay as they are when no rule could be written.
+  [[nodiscard]] int32_t storeChange(int32_t operation, const WorkList& work, int32_t delayDays,
+                                    const std::string& startTime, Written& written);
+  // The rules' own result: the rules without a row have failed.
+  static int32_t outcomeOf(const WorkList& work, const Written& written);
+  // Counts the rules that were missing, or left out, and gives the rules' outcome.
+  int32_t setAckCondToMem(int32_t operation, const WorkList& work, const Written& written,
+                          uint32_t& failed);
+  // Restarts the daily task when its start changes.
+  [[nodiscard]] int32_t holdParameters(int32_t delayDays, const std::string& startTime);
   bool isNewStartTime(const std::string& startTime) const;
-  [[nodiscard]] int32_t setStartTime(const std::string& startTime);
   [[nodiscard]] int32_t updateParamToDB(const std::string& name, const std::string& value);
+  // These work on the caller's transaction, and throw SAException. Each says whether all went in.
+  bool storeAckMode(SAConnection& db, int32_t mode) const;
+  // An empty start time stays as it is.
+  bool storeParameters(SAConnection& db, int32_t delayDays, const std::string& startTime) const;
+  void holdAckMode(int32_t mode) { m_storedAckMode = m_lAckMode = mode; }
 
-  // Each of these runs one transaction, and changes m_mapAckAttr when that has committed.
-  [[nodiscard]] int32_t addAttrToDB(const AutoAckAttrList& rules, const Owners& owners);
-  [[nodiscard]] int32_t updateAttrToDB(const AutoAckAttrList& rules, const Owners& owners,
-                                       uint32_t& failed);
-  [[nodiscard]] int32_t delAttrFromDB(const AutoAckAttrList& rules, uint32_t& failed);
+  // A rule whose row has gone counts as failed, and is forgotten, with its expressions, as a
+  // restart would. A level rule that goes is stored again as the loading stores a missing one.
+  bool setAckCondToDB(SAConnection& db, int32_t operation, const WorkList& work,
+                      Written& written) const;
+  bool addAttrToDB(SAConnection& db, const WorkList& work) const;
+  bool updateAttrToDB(SAConnection& db, const WorkList& work, Written& written) const;
+  bool delAttrFromDB(SAConnection& db, const WorkList& work, Written& written) const;
+  // The change of delMO, which also brings the expressions up to date.
+  [[nodiscard]] int32_t removeObjectFromDB(const AutoAckAttrList& narrowed,
+                                           const AutoAckAttrList& emptied);
+  void hold(const AutoAckAttrList& rules);  // Those that are not held yet.
+  void holdStored(const AutoAckAttrList& rules);
+  void forget(const AutoAckAttrList& rules);
 
   // The upkeep of the expressions. A rule that does not compile is traced, and has none.
   void addAckCond(const AutoAckAttrList& rules);

@@ -49,9 +49,10 @@ TEST_P(Changes, AreStoredAuditedAndDecideTheSameAfterARestart) {
 
 TEST_P(Changes, HoldARuleAsARestartWouldLoadIt) {
   ASSERT_OK(change(
-      Add, {{.Active = 65536, .AckCond = {{" ne", "ne ", 0, {" .1 ", ""}}, {"t", "NETYPE"}}}}));
+      Add, {{.Active = 65536,
+             .AckCond = {{" ne", "ne ", 0, {".1"}}, {"t", "NETYPE"}, {"", "LEVEL", 1, {"1"}}}}}));
   ASSERT_OK(change(Update, {rule("NE|.2", RealTime, -1)}));
-  EXPECT_THAT(listed(CustomRules), ElementsAre("1 on now NE|NE|.1;T|NETYPE|,; a"));
+  EXPECT_THAT(listed(CustomRules), ElementsAre("1 on now NE|NE|.1;T|NETYPE|,;LEVEL|LEVEL|1; a"));
   EXPECT_EQ(decisions(), "R---");
   expectSameAfterRestart();
 
@@ -62,18 +63,54 @@ TEST_P(Changes, HoldARuleAsARestartWouldLoadIt) {
   EXPECT_EQ(decisions(), "----");
 }
 
+TEST_P(Changes, GiveTimedRulesTheStartTimeInForce) {
+  AutoAckAttrList rules{rule("NE|.1", Timed), rule("NE|.2")};
+  for (AutoAckAttr_t& given : rules) given.StartTime = 5;
+  ASSERT_OK(manager().setAckCond(kAlice, Add, rules, kKeepDelay, "02:30", {"a", "b"}, 2));
+  const auto startTimes = [] {
+    AutoAckAttrSeq listed;
+    StringList owners;
+    int32_t delay = 0;
+    std::string startTime;
+    EXPECT_OK(manager().getAckCond(CustomRules, listed, owners, delay, startTime));
+    std::vector<int32_t> times;
+    for (CORBA::ULong i = 0; i < listed.length(); ++i) times.push_back(listed[i].StartTime);
+    return times;
+  };
+  EXPECT_THAT(startTimes(), ElementsAre(9000, 0));
+  ASSERT_OK(change(Update, {}, kKeepDelay, "03:00"));
+  EXPECT_THAT(startTimes(), ElementsAre(10800, 0));
+  restart();
+  EXPECT_THAT(startTimes(), ElementsAre(10800, 0));
+}
+
+// Each of these conditions would be read back as another one, or give other bytes to a client.
 TEST_P(Changes, ThatAreMalformedChangeNothing) {
+  ASSERT_OK(change(Add, {rule("NE|.1")}));
   const auto before = everything();
   EXPECT_EQ(change(5, {rule("NE|.1")}, 9), Result::Fail);
   AutoAckAttrList rules{rule("NE|.1"), rule("NE|.2")};
   EXPECT_EQ(manager().setAckCond(kAlice, Add, rules, 9, "", {"x"}, 2), Result::Fail);
-  for (const FieldCond_t& condition : FieldCondList{{"a;b", "NE", 1, {".1"}},
-                                                    {"NE", "N|E", 1, {".1"}},
-                                                    {"NE", "NE", 1, {".1,.2"}},
-                                                    {"NE", "NE", 1, {" ", ""}}}) {
-    EXPECT_EQ(change(Add, {rule("NE|.1"), {.AckCond = {condition}}}, 9), Result::Fail);
+  const FieldCondList malformed{
+      {"a;b", "NE", 1, {".1"}},    {"NE", "N|E", 1, {".1"}},
+      {"NE", "NE", 1, {".1,.2"}},  {"NE", "NE", 1, {" ", ""}},
+      {"SEVERITY", "", 1, {}},     {"FUNCTIONTYPE", " ", 1, {"Equipment"}},
+      {"NE", "NE", 1, {"  .2  "}}, {"NE", "NE", 1, {".2", ""}},
+      {"NE", "NE", 1, {".\xff"}},  {"NE", "NE", 1, {std::string(".2\0.3", 5)}},
+      {"NE", "N\xc3", 1, {".2"}}};
+  for (const FieldCond_t& condition : malformed) {
+    SCOPED_TRACE(ackCondToString({condition}));
+    EXPECT_EQ(change(Add, {rule("NE|.3"), {.Active = 1, .AckCond = {condition}}}, 9), Result::Fail);
+    EXPECT_EQ(change(Update, {{.Active = 1, .RuleId = 1, .AckCond = {condition}}}), Result::Fail);
+    EXPECT_EQ(change(UpdateLevelRules, {{.Active = 1, .RuleId = -1, .AckCond = {condition}}}),
+              Result::Fail);
+  }
+  for (const std::string& memo : {std::string("\xff\xfe"), std::string("a\0b", 3)}) {
+    EXPECT_EQ(change(Add, {{.Active = 1, .Memo = memo}}), Result::Fail);
+    EXPECT_EQ(change(Update, {{.Active = 1, .RuleId = 1, .Memo = memo}}), Result::Fail);
   }
   EXPECT_EQ(everything(), before);
+  expectSameAfterRestart();
 }
 
 TEST_P(Changes, RunOutOfIdsRatherThanWrapAround) {
@@ -115,10 +152,44 @@ TEST_P(Changes, CountTheRulesThatFail) {
   expectSameAfterRestart();
 }
 
+// Beneath the service, the rows of rules 1 to 3 and -1 have gone. A level rule is held as the
+// loading stores a missing one.
+TEST_P(Changes, ForgetAHeldRuleWhoseRowHasGone) {
+  ASSERT_OK(change(Add, {rule("NE|.1"), rule("NE|.2", Timed), rule("NE|.3"), rule("NE|.4")}));
+  ASSERT_OK(change(UpdateLevelRules, {rule("NE|.1", RealTime, -1)}));
+  sql("delete from tbl_auto_conf where RuleId in (1, 2, 3, -1)");
+  EXPECT_EQ(change(UpdateLevelRules, {rule("NE|.2", RealTime, -1)}), Result::Fail);
+  EXPECT_EQ(decisions(), "----");
+  EXPECT_THAT(listed(LevelRules), Contains(testing::StartsWith("-1 off now SEVERITY|LEVEL|1;")));
+  EXPECT_EQ(change(Delete, {rule("", RealTime, 1)}), Result::NothingToDelete);
+  EXPECT_EQ(change(Update, {rule("NE|.2,.3", Timed, 2)}), Result::NothingToUpdate);
+  EXPECT_EQ(change(Update, {rule("NE|.3", RealTime, 3), rule("NE|.1,.4", RealTime, 4)}),
+            Result::Partial);
+  EXPECT_EQ(decisions(), "R--R");
+  EXPECT_THAT(listed(CustomRules), ElementsAre("4 on now NE|NE|.1,.4; b"));
+  EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation where RuleID > 0"), ElementsAre("4"));
+  expectSameAfterRestart();
+}
+
+// As the loading stores a missing one.
+TEST_P(Changes, PutADeletedLevelRuleBackAsItWasSeeded) {
+  const std::vector<std::string> seeded = listed(LevelRules);
+  ASSERT_OK(change(UpdateLevelRules, {rule("NE|.1", RealTime, -1)}));
+  EXPECT_EQ(decisions(), "R---");
+  ASSERT_OK(change(Delete, {rule("", RealTime, -1)}));
+  ASSERT_OK(manager().setAckMode(LevelRules));
+  EXPECT_EQ(decisions(), "----");
+  EXPECT_EQ(listed(LevelRules), seeded);
+  expectSameAfterRestart();
+}
+
+// Each starts with the other rule set in force, which it keeps when it fails.
 TEST_P(Changes, ThatFailInTheDatabaseLeaveTheRulesAsTheyWere) {
   ASSERT_OK(change(Add, {rule("NE|.1"), rule("NE|.2")}));
-  for (const int32_t operation : {Update, Add, Delete}) {
+  ASSERT_OK(change(UpdateLevelRules, {rule("LEVEL|1", Timed, -1)}));
+  for (const int32_t operation : {Update, Add, UpdateLevelRules, Delete}) {
     const AutoAckAttrList rules{rule("NE|.3", RealTime, 1), rule("NE|.4", Timed, 2)};
+    ASSERT_OK(manager().setAckMode(operation == UpdateLevelRules ? CustomRules : LevelRules));
     const auto before = everything();
     {
       const DatabaseOutage outage;
@@ -137,29 +208,27 @@ TEST_P(Changes, ThatFailInTheDatabaseLeaveTheRulesAsTheyWere) {
   }
 }
 
-TEST_P(Changes, ToAParameterCanBeRetriedUntilTheyAreStored) {
-  const auto afterFailing = [](int nthWrite, int32_t delay, const std::string& startTime) {
+// The rule set, the delay and the start time are written in turn.
+TEST_P(Changes, ToParametersAndRulesGoInWholeOrNotAtAll) {
+  for (const int nthWrite : {1, 2, 3}) {
     const FailingStatement fault("update tbl_fm_name_value", nthWrite);
-    EXPECT_EQ(change(Update, {}, delay, startTime), Result::Fail);
-    return parameters();
-  };
-  EXPECT_EQ(afterFailing(1, 4, "03:00"), "0 1 01:00");
-  EXPECT_EQ(afterFailing(3, 4, "03:00"), "1 4 01:00");
-  EXPECT_EQ(afterFailing(1, 6, ""), "1 4 01:00");
+    EXPECT_EQ(change(Update, {}, 4, "03:00"), Result::Fail);
+    EXPECT_EQ(parameters(), "0 1 01:00");
+  }
   EXPECT_EQ(change(Update, {}, 4, "25:99"), Result::Fail);
-  EXPECT_THAT(sql("select value from tbl_fm_name_value"), UnorderedElementsAre("1", "4", "01:00"));
+  EXPECT_THAT(sql("select value from tbl_fm_name_value"), UnorderedElementsAre("0", "1", "01:00"));
   EXPECT_THAT(host.timers.restarts.take(), IsEmpty());
   EXPECT_OK(change(Update, {}, 6, "03:00"));
   EXPECT_EQ(parameters(), "1 6 03:00");
 
-  // The rule is added all the same, and the record says which.
   audited();
   {
     const FailingStatement fault("update tbl_fm_name_value");
-    EXPECT_EQ(change(Add, {rule("NE|.1")}, 7), Result::Fail);
+    EXPECT_EQ(change(Add, {rule("NE|.1", Timed)}, 7), Result::Fail);
   }
-  EXPECT_THAT(listed(CustomRules), ElementsAre("1 on now NE|NE|.1; a"));
-  EXPECT_THAT(audited(), ElementsAre("Add 33002 0/1 Rule ID: 1; Delay in days: 0; "));
+  EXPECT_THAT(listed(CustomRules), IsEmpty());
+  EXPECT_EQ(parameters(), "1 6 03:00");
+  EXPECT_THAT(audited(), ElementsAre("Add 33002 1/1 Rule ID: -1; Delay in days: 7; "));
   expectSameAfterRestart();
 }
 

@@ -16,8 +16,8 @@ TEST_P(Loading, SeedsTheMissingLevelRulesAndTheDefaultParameters) {
   EXPECT_FALSE(manager().hasAutoAckRule(RealTime));
   EXPECT_THAT(host.traces.take(), IsEmpty());
 
-  ASSERT_OK(change(Delete, {rule("", RealTime, -5)}));
-  ASSERT_OK(manager().setAckMode(LevelRules));
+  // Beneath the service; the owner's row stays.
+  sql("delete from tbl_auto_conf where RuleId = -5");
   sql("update tbl_auto_conf set Active = 1 where RuleId = -2");
   restart();
   EXPECT_THAT(listed(LevelRules), SizeIs(5));
@@ -50,6 +50,7 @@ TEST_P(Loading, AFailedLoadFailsQueriesAndChangesUntilTheNextInstance) {
     std::string startTime;
     EXPECT_EQ(manager().getAckCond(CustomRules, rules, owners, delay, startTime), Result::Fail);
     EXPECT_EQ(change(Update, {rule("NE|.2", RealTime, 1)}, 1), Result::Fail);
+    EXPECT_EQ(manager().delMO(".1"), Result::Fail);
   }
   QzFMAutoAckAlarm::destroy();
   EXPECT_EQ(everything(), before);

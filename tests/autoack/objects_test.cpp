@@ -27,19 +27,64 @@ TEST_P(NamedObjects, LeaveTheRulesWhenTheyAreDeleted) {
   expectSameAfterRestart();
 }
 
-TEST_P(NamedObjects, StayInARuleThatCannotBeWrittenUntilTheNextTry) {
+TEST_P(NamedObjects, StayInEveryRuleWhenAnyCannotBeWritten) {
   ASSERT_OK(change(Add, {rule("NE|.1,.2"), rule("NE|.1", Timed)}));
-  for (const char* statement : {"select FuncID", "update tbl_auto_conf"}) {
+  for (const char* statement : {"update tbl_auto_conf", "delete from tbl_auto_conf",
+                                "delete from tbl_func_rule_relation"}) {
+    SCOPED_TRACE(statement);
     {
       const FailingStatement fault(statement);
-      EXPECT_OK(manager().delMO(".1"));
+      EXPECT_EQ(manager().delMO(".1"), Result::Fail);
     }
     EXPECT_THAT(host.traces.take(), Contains(HasSubstr("rules still name .1")));
-    EXPECT_THAT(listed(CustomRules), ElementsAre("1 on now NE|NE|.1,.2; a"));
+    EXPECT_THAT(listed(CustomRules),
+                ElementsAre("1 on now NE|NE|.1,.2; a", "2 on timed NE|NE|.1; b"));
+    EXPECT_EQ(decisions(), "RR--");
     expectSameAfterRestart();
   }
   EXPECT_OK(manager().delMO(".1"));
   EXPECT_EQ(decisions(), "-R--");
+}
+
+// Beneath the service, rule 2 has lost its owner and rule 4 its row.
+TEST_P(NamedObjects, LeaveEachRuleWhateverBecameOfTheRowsOfOthers) {
+  ASSERT_OK(
+      change(Add, {rule("NE|.1,.2"), rule("NE|.1,.3"), rule("NE|.1", Timed), rule("NE|.1,.4")}));
+  sql("delete from tbl_func_rule_relation where RuleID = 2");
+  sql("delete from tbl_auto_conf where RuleId = 4");
+  const auto nesOf = [](int32_t ruleId) {
+    StringList nes;
+    return manager().getNEListbyRuleID(ruleId, nes) == 0 ? List2String(nes, ",") : "none";
+  };
+  const auto held = [&] {
+    return std::vector{nesOf(1), nesOf(2), nesOf(3), nesOf(4), decisions()};
+  };
+  EXPECT_OK(manager().delMO(".1"));
+  EXPECT_THAT(held(), ElementsAre(".2", ".3", "none", "none", "-RR-"));
+  EXPECT_THAT(sql("select AckCond from tbl_auto_conf where RuleId > 0"),
+              UnorderedElementsAre("NE|NE|.2;", "NE|NE|.3;"));
+  EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation where RuleID > 0"), ElementsAre("1"));
+  restart();
+  EXPECT_THAT(held(), ElementsAre(".2", ".3", "none", "none", "-RR-"));
+}
+
+TEST_P(NamedObjects, LeaveALevelRuleAsItWasSeededOnceTheyAreAllGone) {
+  const std::vector<std::string> seeded = listed(LevelRules);
+  ASSERT_OK(change(UpdateLevelRules, {rule("NE|.1", RealTime, -1), rule("NE|.1,.2", Timed, -2)}));
+  EXPECT_EQ(decisions(), "RT--");
+  EXPECT_OK(manager().delMO(".1"));
+  EXPECT_EQ(decisions(), "-T--");
+  EXPECT_EQ(listed(LevelRules).back(), seeded.back());
+  expectSameAfterRestart();
+}
+
+// "." stands for every NE, and is the FDN of no object.
+TEST_P(NamedObjects, StayWhenTheMarkerOfAllIsRemoved) {
+  ASSERT_OK(change(Add, {rule("NE|.1,.2"), rule("NE|."), rule("FDN|.1.5", Timed)}));
+  const auto before = everything();
+  EXPECT_OK(manager().delMO("."));
+  EXPECT_EQ(everything(), before);
+  expectSameAfterRestart();
 }
 
 TEST_P(NamedObjects, CanBeLookedUp) {

@@ -54,8 +54,7 @@ void work(int32_t serial) {
 
 }  // namespace
 
-// setAckCond stores the mode, the rules, the delay and the start time in turn. It is all or nothing
-// only while it changes the rules alone.
+// setAckCond stores the mode, the rules, the delay and the start time in one transaction.
 Subject autoAckRules() {
   using enum Promise;
   const auto add = [] { return AutoAck::change(Add, {rule("NE|.15"), rule("NE|.16", Timed)}); };
@@ -75,8 +74,8 @@ Subject autoAckRules() {
       {{"AutoAckAdd", AllOrNothing, add},
        {"AutoAckUpdate", AllOrNothing, update},
        {"AutoAckDelete", AllOrNothing, remove},
-       {"AutoAckDelMO", AlwaysOk, [] { return AutoAck::manager().delMO(kDeletedNE); }},
-       {"AutoAckLevelsAndParameters", ItemByItem, everything},
+       {"AutoAckDelMO", AllOrNothing, [] { return AutoAck::manager().delMO(kDeletedNE); }},
+       {"AutoAckLevelsAndParameters", AllOrNothing, everything},
        {"AutoAckMode", AllOrNothing, [] { return AutoAck::manager().setAckMode(LevelRules); }}}};
 }
 

@@ -6,6 +6,7 @@
 #include "fm/auto_acknowledge.h"
 #include "platform/base/named_guard.h"
 #include "platform/host/audit.h"
+#include "platform/host/timers.h"
 #include "src/fm/fm_autoconfirm/rule_rows.h"
 
 namespace Zovoru {
@@ -47,7 +48,11 @@ int32_t refuseAddition(const ClientOPInfo_t& client) {
   return Result::TooManyAutoAckRules;
 }
 
-bool hasStorableConditions(const AutoAckAttr_t& rule) {
+bool isStorable(const AutoAckAttr_t& rule) {
+  if (!isStorableText(rule.Memo)) {
+    traceError("QzFMAutoAckAlarm::setAckCond, the memo of rule %d cannot be stored", rule.RuleId);
+    return false;
+  }
   if (std::ranges::all_of(rule.AckCond, isStorableCondition)) return true;
   traceError("QzFMAutoAckAlarm::setAckCond, these conditions cannot be stored: %s",
              ackCondToString(rule.AckCond));
@@ -56,7 +61,7 @@ bool hasStorableConditions(const AutoAckAttr_t& rule) {
 
 // The operation, or null when the request is malformed.
 const Operation* checkRequest(int32_t code, const AutoAckAttrList& rules,
-                              const StringList& functionIds) {
+                              const StringList& functionIds, const std::string& startTime) {
   const auto* operation = std::ranges::find(kOperations, code, &Operation::code);
   if (operation == kOperations.end()) {
     traceWarning("QzFMAutoAckAlarm::setAckCond, invalid operation type:%d", code);
@@ -67,8 +72,12 @@ const Operation* checkRequest(int32_t code, const AutoAckAttrList& rules,
                rules.size());
     return nullptr;
   }
+  if (!startTime.empty() && !checkAutoTaskTimeValid(startTime)) {
+    traceError("QzFMAutoAckAlarm::setAckCond update strAckStartTime:%s to DB failed!", startTime);
+    return nullptr;
+  }
   const bool writesConditions = code != AutoAckOperation::Delete;
-  if (writesConditions && !std::ranges::all_of(rules, hasStorableConditions)) return nullptr;
+  if (writesConditions && !std::ranges::all_of(rules, isStorable)) return nullptr;
   return operation;
 }
 
@@ -76,6 +85,7 @@ const Operation* checkRequest(int32_t code, const AutoAckAttrList& rules,
 AutoAckAttr_t asStored(AutoAckAttr_t rule, int32_t ruleSet) {
   rule.Active = rule.Active != 0 ? 1 : 0;
   rule.AckMode = ruleSet;
+  rule.StartTime = 0;
   rule.AckCond = parseString2AckCond(ackCondToString(rule.AckCond));
   return rule;
 }
@@ -110,34 +120,40 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
   const CFMMutexGuard changing(kChangeGuard);
   const bool adding = operation == AutoAckOperation::Add;
   if (adding && !hasRoomFor(rules.size())) return refuseAddition(client);
-  const Operation* asked = checkRequest(operation, rules, functionIds);
+  const Operation* asked = checkRequest(operation, rules, functionIds, startTime);
   if (!asked || (adding && !hasIdsFor(rules.size()))) return Result::Fail;
-  if (setAckMode(asked->ackMode) != Result::Ok) {
-    traceInfo("QzFMAutoAckAlarm::setAckCond update lAckMode failed!");
-    return Result::Fail;
-  }
 
-  const WorkList work = classifyCond(operation, rules, functionIds);
+  const WorkList work = classifyCond(operation, rules, functionIds, asked->ackMode);
   tagFMAuditInfo audit(rules.empty() ? 1 : requested, AuditName::RuleId,
                        changeRuleID2Wstring(work.rules),
                        makeAuditInfo(client.Token, asked->auditName));
   std::wstring detail = delayDetail(work.rules, delayDays);
 
   const auto given = static_cast<uint32_t>(rules.size());
-  uint32_t failed = 0;
-  int32_t result = changeRules(operation, work, failed);
-  const bool rulesChanged = Result::isOkOrPartial(result);
+  uint32_t failed = given;
+  Written written;
+  const int32_t stored = storeChange(operation, work, delayDays, startTime, written);
+  int32_t result = stored;
+  if (stored == Result::Ok) {
+    holdAckMode(work.ackMode);
+    result = setAckCondToMem(operation, work, written, failed);
+  }
+  const bool rulesChanged = stored == Result::Ok && Result::isOkOrPartial(result);
   if (rulesChanged) {
-    if (setParameters(delayDays, startTime, detail) != Result::Ok) result = Result::Fail;
+    if (isNewStartTime(startTime)) {
+      detail += auditPart(AuditName::StartTime, StringToWstring(startTime));
+    }
+    if (holdParameters(delayDays, startTime) != Result::Ok) result = Result::Fail;
   } else {
-    if (failed == requested && result == Result::Fail) result = asked->whenAllFailed;
+    const bool noneFound = stored == Result::Ok && result == Result::Fail && failed == requested;
+    if (noneFound) result = asked->whenAllFailed;
     traceWarning("QzFMAutoAckAlarm::SetAckCond, setAckCondToDB fail,%d, %d", operation, result);
     failed = given;
   }
 
   if (requested > given) failed += requested - given;
   if (result == Result::Ok && failed > 0) result = Result::Partial;
-  // A parameter that fails after the rules went in leaves the rules, and the record names them.
+  // A timer that fails to restart after the rules went in leaves them, and the record names them.
   if (adding && !rulesChanged) audit.setIds(kNoRuleId);
   audit.setDetailInfo(detail);
   audit.setResult(result, failed);
@@ -165,12 +181,13 @@ int32_t QzFMAutoAckAlarm::allocateRuleId() {
 }
 
 QzFMAutoAckAlarm::WorkList QzFMAutoAckAlarm::classifyCond(int32_t operation, AutoAckAttrList& rules,
-                                                          const StringList& functionIds) {
+                                                          const StringList& functionIds,
+                                                          int32_t ackMode) {
   for (AutoAckAttr_t& rule : rules) {
     if (operation == AutoAckOperation::Add) rule.RuleId = allocateRuleId();
-    rule.AckMode = m_lAckMode;
+    rule.AckMode = ackMode;
   }
-  WorkList work;
+  WorkList work{.ackMode = ackMode};
   for (const int32_t ackType : {AutoAckType::Timed, AutoAckType::RealTime}) {
     auto functionId = functionIds.begin();
     for (const AutoAckAttr_t& rule : rules) {
@@ -184,39 +201,49 @@ QzFMAutoAckAlarm::WorkList QzFMAutoAckAlarm::classifyCond(int32_t operation, Aut
   return work;
 }
 
-int32_t QzFMAutoAckAlarm::changeRules(int32_t operation, const WorkList& work, uint32_t& failed) {
-  int32_t result = work.leftOut == 0 ? Result::Ok : Result::Fail;
-  if (!work.rules.empty()) {
-    result = setAckCondToDB(operation, work, failed);
-    if (Result::isOkOrPartial(result)) setAckCondToMem(operation, work.rules);
-  }
-  failed += work.leftOut;
-  return result;
+int32_t QzFMAutoAckAlarm::storeChange(int32_t operation, const WorkList& work, int32_t delayDays,
+                                      const std::string& startTime, Written& written) {
+  const std::string newStartTime = isNewStartTime(startTime) ? startTime : "";
+  return withTransaction("QzFMAutoAckAlarm::setAckCond", Result::Fail, [&](SAConnection& db) {
+    written = {};
+    if (!storeAckMode(db, work.ackMode)) return Result::Fail;
+    if (!setAckCondToDB(db, operation, work, written)) return Result::Fail;
+    if (!Result::isOkOrPartial(outcomeOf(work, written))) return Result::Ok;
+    return storeParameters(db, delayDays, newStartTime) ? Result::Ok : Result::Fail;
+  });
 }
 
-int32_t QzFMAutoAckAlarm::setAckCondToDB(int32_t operation, const WorkList& work,
-                                         uint32_t& failed) {
-  if (operation == AutoAckOperation::Add) return addAttrToDB(work.rules, work.owners);
-  if (operation == AutoAckOperation::Delete) return delAttrFromDB(work.rules, failed);
-  return updateAttrToDB(work.rules, work.owners, failed);
+bool QzFMAutoAckAlarm::setAckCondToDB(SAConnection& db, int32_t operation, const WorkList& work,
+                                      Written& written) const {
+  if (work.rules.empty()) return true;
+  if (operation == AutoAckOperation::Add) return addAttrToDB(db, work);
+  if (operation == AutoAckOperation::Delete) return delAttrFromDB(db, work, written);
+  return updateAttrToDB(db, work, written);
 }
 
-void QzFMAutoAckAlarm::setAckCondToMem(int32_t operation, const AutoAckAttrList& rules) {
+int32_t QzFMAutoAckAlarm::outcomeOf(const WorkList& work, const Written& written) {
+  if (work.rules.empty()) return work.leftOut == 0 ? Result::Ok : Result::Fail;
+  if (written.missing.size() >= work.rules.size()) return Result::Fail;
+  return written.missing.empty() ? Result::Ok : Result::Partial;
+}
+
+int32_t QzFMAutoAckAlarm::setAckCondToMem(int32_t operation, const WorkList& work,
+                                          const Written& written, uint32_t& failed) {
   if (operation == AutoAckOperation::Add) {
-    addAckCond(rules);
+    hold(work.rules);
+    addAckCond(work.rules);
   } else if (operation == AutoAckOperation::Delete) {
-    delAckCond(rules);
+    forget(work.rules);
   } else {
-    updateAckCond(rules);
+    forget(written.missing);
+    holdStored(work.rules);
   }
-}
-
-int32_t QzFMAutoAckAlarm::setParameters(int32_t delayDays, const std::string& startTime,
-                                        std::wstring& auditDetail) {
-  const int32_t delayResult = setDelay(delayDays);
-  if (!isNewStartTime(startTime)) return delayResult;
-  auditDetail += auditPart(AuditName::StartTime, StringToWstring(startTime));
-  return setStartTime(startTime) == Result::Ok ? delayResult : Result::Fail;
+  hold(written.seeded);
+  if (operation != AutoAckOperation::Add && operation != AutoAckOperation::Delete) {
+    updateAckCond(work.rules);
+  }
+  failed = static_cast<uint32_t>(written.missing.size()) + work.leftOut;
+  return outcomeOf(work, written);
 }
 
 }  // namespace Zovoru

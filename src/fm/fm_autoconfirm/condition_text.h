@@ -5,6 +5,7 @@
 // Whatever has been read is written and read again without change.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,12 +41,27 @@ inline FieldCond_t parseCondition(std::string_view text) {
 
 }  // namespace detail
 
-// False when the text would say something else: when a separator stands inside a name, kind or
-// value, or when all values are blank, which reads as no values and so fits every alarm.
+// Whether the bytes survive the database and a client's wide text unchanged.
+inline bool isStorableText(std::string_view text) {
+  return text.find('\0') == std::string_view::npos && isValidUtf8(text);
+}
+
+// False when the text would say something else, or give other bytes back: when a separator stands
+// anywhere, when the kind is blank, which puts the name into its place, or when a value is empty or
+// has spaces at its ends, which reading drops. The reader trims names and kinds and puts them into
+// upper case, and gives a blank name the kind: they mean all the same, since the kind alone says
+// what is tested.
 inline bool isStorableCondition(const FieldCond_t& condition) {
+  const auto isBlank = [](const std::string& part) {
+    return part.find_first_not_of(' ') == std::string::npos;
+  };
+  const auto isTidyValue = [](const std::string& value) {
+    return !value.empty() && value.front() != ' ' && value.back() != ' ';
+  };
   const std::string values = List2String(condition.Values, "");
-  if (!condition.Values.empty() && values.find_first_not_of(' ') == std::string::npos) return false;
-  return (condition.FieldName + condition.Kind + values).find_first_of(";|,") == std::string::npos;
+  const std::string all = condition.FieldName + condition.Kind + values;
+  return !isBlank(condition.Kind) && std::ranges::all_of(condition.Values, isTidyValue) &&
+         all.find_first_of(";|,") == std::string::npos && isStorableText(all);
 }
 
 inline std::string ackCondToString(const FieldCondList& conditions) {

@@ -73,23 +73,28 @@ void QzFMAutoAckAlarm::delAckCond(const AutoAckAttrList& rules) {
   }
 }
 
-bool QzFMAutoAckAlarm::recompile(const AutoAckAttr_t& rule) {
-  if (!holds(rule.RuleId)) {
-    traceError("QzFMAutoAckAlarm::updateAckCond, not found cond, id:%d", rule.RuleId);
+// From the held copy, which the writers have brought up to date: a rule whose row had gone may
+// be held in another form than the one given.
+bool QzFMAutoAckAlarm::recompile(const AutoAckAttr_t& given) {
+  const std::optional<AutoAckAttr_t> rule = heldCopy(given.RuleId);
+  if (!rule.has_value()) {
+    traceError("QzFMAutoAckAlarm::updateAckCond, not found cond, id:%d", given.RuleId);
+    deleteAckExpInMem(given);
     return false;
   }
-  if (rule.Active != 1) {
-    deleteAckExpInMem(rule);
+  if (rule->Active != 1) {
+    deleteAckExpInMem(*rule);
     return true;
   }
-  if (auto expression = AlarmExpFactory::createCommonExp(rule.AckCond)) {
-    updateAckExpInMem(rule, std::move(expression));
+  if (auto expression = AlarmExpFactory::createCommonExp(rule->AckCond)) {
+    updateAckExpInMem(*rule, std::move(expression));
     return true;
   }
   traceError("QzFMAutoAckAlarm::updateAckCond: createCommonExp return NULL, skip rule %d",
-             rule.RuleId);
-  traceError("QzFMAutoAckAlarm::updateAckCond, wrong exp filter:%s", ackCondToString(rule.AckCond));
-  deleteAckExpInMem(rule);
+             rule->RuleId);
+  traceError("QzFMAutoAckAlarm::updateAckCond, wrong exp filter:%s",
+             ackCondToString(rule->AckCond));
+  deleteAckExpInMem(*rule);
   return false;
 }
 

@@ -21,23 +21,6 @@ StringList allTypeNames() {
   return types;
 }
 
-AutoAckAttr_t levelRule(int32_t level) {
-  return {.RuleId = -level,
-          .AckCond = {
-              {.FieldName = "severity", .Kind = FieldKind::Level, .Values = {LongToString(level)}},
-              {.FieldName = "functionType", .Kind = FieldKind::Type, .Values = allTypeNames()}}};
-}
-
-int32_t addOwnerlessRelations(SAConnection& db, const AutoAckAttrList& rules) {
-  FuncRuleRelationList rows;
-  for (const AutoAckAttr_t& rule : rules) rows.push_back({rule.RuleId, FuncType::AutoAck});
-  const int32_t result = CFuncRuleRelationMgr::instance()->addRecordEx(db, rows);
-  if (result == Result::Ok) return Result::Ok;
-  traceError("QzFMAutoAckAlarm::InitLevelAckRuleToDB, CFuncRuleRelationMgr addRecord siRet = [%d]",
-             result);
-  return Result::Fail;
-}
-
 AutoAckAttrList selectRules(SAConnection& db, const std::string& table) {
   SACommand select(db, "select RuleId, Active, AckType, AckCond, Memo from " + table);
   select.Execute();
@@ -53,6 +36,25 @@ AutoAckAttrList selectRules(SAConnection& db, const std::string& table) {
 }
 
 }  // namespace
+
+AutoAckAttr_t levelRule(int32_t level) {
+  return {.RuleId = -level,
+          .AckCond = {
+              {.FieldName = "severity", .Kind = FieldKind::Level, .Values = {LongToString(level)}},
+              {.FieldName = "functionType", .Kind = FieldKind::Type, .Values = allTypeNames()}}};
+}
+
+int32_t addOwnerlessRelations(SAConnection& db, const AutoAckAttrList& rules,
+                              const char* operation) {
+  FuncRuleRelationList rows;
+  for (const AutoAckAttr_t& rule : rules) rows.push_back({rule.RuleId, FuncType::AutoAck});
+  const CFuncRuleRelationMgr& relations = *CFuncRuleRelationMgr::instance();
+  int32_t result = relations.delRecordEx(db, rows);
+  if (result == Result::Ok) result = relations.addRecordEx(db, rows);
+  if (result == Result::Ok) return Result::Ok;
+  traceError("%s, CFuncRuleRelationMgr addRecord siRet = [%d]", operation, result);
+  return Result::Fail;
+}
 
 ACE_Thread_Mutex QzFMAutoAckAlarm::m_mtxInst;
 Singleton<QzFMAutoAckAlarm> QzFMAutoAckAlarm::m_pInstance{m_mtxInst};
@@ -81,7 +83,6 @@ int32_t QzFMAutoAckAlarm::init(int32_t customRules) {
     traceError("QzFMAutoAckAlarm::Init, QueryAttrFromDB fail, return:%d", result);
     return result;
   }
-  setStartTimeOfTimedRules();
   return Result::Ok;
 }
 
@@ -98,7 +99,7 @@ int32_t QzFMAutoAckAlarm::InitLevelAckRuleToDB() {
       if (!IsExistRuleByLevel(db, level)) missing.push_back(levelRule(level));
     }
     const int32_t result = insertRuleRows(db, tableName(), missing);
-    return result == Result::Ok ? addOwnerlessRelations(db, missing) : result;
+    return result == Result::Ok ? addOwnerlessRelations(db, missing, kOperation) : result;
   });
 }
 
@@ -128,14 +129,6 @@ int32_t QzFMAutoAckAlarm::queryAttrFromDB() {
   addAckCond(rules);
   traceInfo("QzFMAutoAckAlarm::Init  max rule id is %d", m_lMaxRuleId);
   return Result::Ok;
-}
-
-void QzFMAutoAckAlarm::setStartTimeOfTimedRules() {
-  for (auto& [id, rule] : m_mapAckAttr) {
-    if (rule.AckType == AutoAckType::Timed) {
-      rule.StartTime = TimeFormatStringToLong(m_strAckStartTime);
-    }
-  }
 }
 
 }  // namespace Zovoru

@@ -1,5 +1,6 @@
 // What becomes of the rules that name a managed object when it is deleted.
 #include "fm/auto_acknowledge.h"
+#include "platform/alarm/fdn.h"
 #include "platform/alarm/validity.h"
 #include "platform/base/named_guard.h"
 #include "platform/base/result.h"
@@ -33,24 +34,22 @@ Fate removeObject(AutoAckAttr_t& rule, const std::string& deleted) {
 
 int32_t QzFMAutoAckAlarm::delMO(const std::string& fdn) {
   traceDebug("QzFMAutoAckAlarm::delMO  will be delete fdn is %s", fdn);
+  // Without the stored rules, those that name the object are not known.
+  if (!isLoaded("delMO")) return Result::Fail;
+  // It stands for all NEs and names no object, so no rule loses it or anything below it.
+  if (fdn == kAllObjectsFdn) return Result::Ok;
   const CFMMutexGuard changing(kChangeGuard);
-  WorkList narrowed;
-  WorkList emptied;
+  AutoAckAttrList narrowed;
+  AutoAckAttrList emptied;
   for (AutoAckAttr_t& rule : heldRules()) {
     const Fate fate = removeObject(rule, fdn);
     if (fate == Fate::Untouched) continue;
-    (fate == Fate::Narrowed ? narrowed : emptied).rules.push_back(std::move(rule));
+    (fate == Fate::Narrowed ? narrowed : emptied).push_back(std::move(rule));
   }
-
-  const auto apply = [this](int32_t operation, const WorkList& work) {
-    uint32_t failed = 0;
-    return changeRules(operation, work, failed) == Result::Ok;
-  };
-  const bool updated = AutoAckAttrList2ParamList(narrowed.rules, narrowed.owners) == Result::Ok &&
-                       apply(AutoAckOperation::Update, narrowed);
-  const bool deleted = apply(AutoAckOperation::Delete, emptied);
-  if (!updated || !deleted) traceError("QzFMAutoAckAlarm::delMO, rules still name %s", fdn);
-  return Result::Ok;
+  if (narrowed.empty() && emptied.empty()) return Result::Ok;
+  const int32_t result = removeObjectFromDB(narrowed, emptied);
+  if (result != Result::Ok) traceError("QzFMAutoAckAlarm::delMO, rules still name %s", fdn);
+  return result;
 }
 
 }  // namespace Zovoru

@@ -14,6 +14,14 @@ constexpr const char* kStartTimeRow = "AutoAckStartTime";
 
 constexpr const char* kTaskName = "AutoConfirmTask";
 
+// A missing row is not created: only the loading does that. Throws SAException.
+bool storeParam(SAConnection& db, const std::string& table, const std::string& name,
+                const std::string& value) {
+  traceInfo("QzFMAutoAckAlarm::updateParamToDB paramName:%s, paramValue:%s", name, value);
+  const std::string update = "update " + table + " set value = :value where name = :name";
+  return executeSql(db, update, value, name) > 0;
+}
+
 }  // namespace
 
 int32_t QzFMAutoAckAlarm::loadParameters() {
@@ -58,12 +66,13 @@ int32_t QzFMAutoAckAlarm::queryParamsFromDB(const std::string& name, std::string
 }
 
 int32_t QzFMAutoAckAlarm::updateParamToDB(const std::string& name, const std::string& value) {
-  traceInfo("QzFMAutoAckAlarm::updateParamToDB paramName:%s, paramValue:%s", name, value);
   return withConnection("QzFMAutoAckAlarm::updateParamToDB", Result::Fail, [&](SAConnection& db) {
-    const std::string update =
-        "update " + m_strParamTable + " set value = :value where name = :name";
-    return executeSql(db, update, value, name) > 0 ? Result::Ok : Result::Fail;
+    return storeParam(db, m_strParamTable, name, value) ? Result::Ok : Result::Fail;
   });
+}
+
+bool QzFMAutoAckAlarm::storeAckMode(SAConnection& db, int32_t mode) const {
+  return mode == m_storedAckMode || storeParam(db, m_strParamTable, kModeRow, LongToString(mode));
 }
 
 int32_t QzFMAutoAckAlarm::setAckMode(int32_t mode) {
@@ -72,36 +81,27 @@ int32_t QzFMAutoAckAlarm::setAckMode(int32_t mode) {
   if (mode != m_storedAckMode && updateParamToDB(kModeRow, LongToString(mode)) != Result::Ok) {
     return Result::Fail;
   }
-  m_storedAckMode = m_lAckMode = mode;
+  holdAckMode(mode);
   return Result::Ok;
 }
 
-int32_t QzFMAutoAckAlarm::setDelay(int32_t days) {
-  if (days < 0 || days == m_lDelayTime) return Result::Ok;
-  if (updateParamToDB(kDelayRow, LongToString(days)) != Result::Ok) {
-    traceError("QzFMAutoAckAlarm::setAckCond update lDelayTime:%d to DB failed!", days);
-    return Result::Fail;
+bool QzFMAutoAckAlarm::storeParameters(SAConnection& db, int32_t delayDays,
+                                       const std::string& startTime) const {
+  const bool newDelay = delayDays >= 0 && delayDays != m_lDelayTime;
+  if (newDelay && !storeParam(db, m_strParamTable, kDelayRow, LongToString(delayDays))) {
+    traceError("QzFMAutoAckAlarm::setAckCond update lDelayTime:%d to DB failed!", delayDays);
+    return false;
   }
-  m_lDelayTime = days;
-  return Result::Ok;
-}
-
-void QzFMAutoAckAlarm::getAutoAckStartTime(std::string& startTime) const {
-  MutexGuard guard(m_mtxStartTime);
-  startTime = m_strAckStartTime;
-}
-
-bool QzFMAutoAckAlarm::isNewStartTime(const std::string& startTime) const {
-  MutexGuard guard(m_mtxStartTime);
-  return !startTime.empty() && (startTime != m_strAckStartTime || m_timerIsBehind);
-}
-
-int32_t QzFMAutoAckAlarm::setStartTime(const std::string& startTime) {
-  if (!checkAutoTaskTimeValid(startTime) ||
-      updateParamToDB(kStartTimeRow, startTime) != Result::Ok) {
+  if (!startTime.empty() && !storeParam(db, m_strParamTable, kStartTimeRow, startTime)) {
     traceError("QzFMAutoAckAlarm::setAckCond update strAckStartTime:%s to DB failed!", startTime);
-    return Result::Fail;
+    return false;
   }
+  return true;
+}
+
+int32_t QzFMAutoAckAlarm::holdParameters(int32_t delayDays, const std::string& startTime) {
+  if (delayDays >= 0) m_lDelayTime = delayDays;
+  if (!isNewStartTime(startTime)) return Result::Ok;
   {
     MutexGuard guard(m_mtxStartTime);
     m_strAckStartTime = startTime;
@@ -112,6 +112,16 @@ int32_t QzFMAutoAckAlarm::setStartTime(const std::string& startTime) {
       "QzFMAutoAckAlarm::setAckCond restartAutoConfirmTask, strAckStartTime:%s to DB failed!",
       startTime);
   return Result::Fail;
+}
+
+void QzFMAutoAckAlarm::getAutoAckStartTime(std::string& startTime) const {
+  MutexGuard guard(m_mtxStartTime);
+  startTime = m_strAckStartTime;
+}
+
+bool QzFMAutoAckAlarm::isNewStartTime(const std::string& startTime) const {
+  MutexGuard guard(m_mtxStartTime);
+  return !startTime.empty() && (startTime != m_strAckStartTime || m_timerIsBehind);
 }
 
 int32_t QzFMAutoAckAlarm::restartAutoConfirmTask(const std::string& startTime) {

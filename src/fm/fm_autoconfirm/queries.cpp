@@ -6,6 +6,7 @@
 #include "platform/base/named_guard.h"
 #include "platform/base/result.h"
 #include "platform/base/trace.h"
+#include "platform/host/timers.h"
 #include "platform/tables/rule_relation.h"
 
 namespace Zovoru {
@@ -25,14 +26,15 @@ void fill(FieldCond& element, const FieldCond_t& condition) {
   for (const std::string& value : condition.Values) element.Values[index++] = wideCopy(value);
 }
 
-void fill(AutoAckAttr& element, const AutoAckAttr_t& rule) {
+// A timed rule shows when the daily task starts, as it is now.
+void fill(AutoAckAttr& element, const AutoAckAttr_t& rule, int32_t taskStart) {
   element.Active = rule.Active;
   element.RuleId = rule.RuleId;
   element.AckType = rule.AckType;
   element.AckCond.length(static_cast<CORBA::ULong>(rule.AckCond.size()));
   CORBA::ULong index = 0;
   for (const FieldCond_t& condition : rule.AckCond) fill(element.AckCond[index++], condition);
-  element.StartTime = rule.StartTime;
+  element.StartTime = rule.AckType == AutoAckType::Timed ? taskStart : 0;
   element.Memo = wideCopy(rule.Memo);
 }
 
@@ -47,11 +49,11 @@ std::optional<std::string> ownerOf(int32_t ruleId, const char* operation) {
 }
 
 int32_t fillWithOwners(AutoAckAttrSeq& sequence, StringList& functionIds,
-                       const AutoAckAttrList& rules) {
+                       const AutoAckAttrList& rules, int32_t taskStart) {
   sequence.length(static_cast<CORBA::ULong>(rules.size()));
   CORBA::ULong index = 0;
   for (const AutoAckAttr_t& rule : rules) {
-    fill(sequence[index++], rule);
+    fill(sequence[index++], rule, taskStart);
     const std::optional<std::string> owner = ownerOf(rule.RuleId, "GetAckCond");
     if (!owner) return Result::Fail;
     functionIds.push_back(*owner);
@@ -78,7 +80,7 @@ int32_t QzFMAutoAckAlarm::getAckCond(int32_t ackMode, AutoAckAttrSeq& rules,
   traceInfo("QzFMAutoAckAlarm::GetAckCond attr count is %d", ofSet.size());
   delayDays = m_lDelayTime;
   getAutoAckStartTime(startTime);
-  return fillWithOwners(rules, functionIds, ofSet);
+  return fillWithOwners(rules, functionIds, ofSet, TimeFormatStringToLong(startTime));
 }
 
 int32_t QzFMAutoAckAlarm::getNEListbyRuleID(int32_t ruleId, StringList& nes) const {
@@ -114,20 +116,18 @@ bool QzFMAutoAckAlarm::holds(int32_t ruleId) const {
   return m_mapAckAttr.contains(ruleId);
 }
 
+std::optional<AutoAckAttr_t> QzFMAutoAckAlarm::heldCopy(int32_t ruleId) const {
+  Read_Lock_Guard guard(m_rwAttr);
+  const auto held = m_mapAckAttr.find(ruleId);
+  if (held == m_mapAckAttr.end()) return std::nullopt;
+  return held->second;
+}
+
 AutoAckAttrList QzFMAutoAckAlarm::heldRules() const {
   Read_Lock_Guard guard(m_rwAttr);
   AutoAckAttrList rules;
   for (const auto& [id, rule] : m_mapAckAttr) rules.push_back(rule);
   return rules;
-}
-
-int32_t QzFMAutoAckAlarm::AutoAckAttrList2ParamList(const AutoAckAttrList& rules, Owners& owners) {
-  for (const AutoAckAttr_t& rule : rules) {
-    const std::optional<std::string> owner = ownerOf(rule.RuleId, "AutoAckAttrList2ParamList");
-    if (!owner) return Result::Fail;
-    owners[rule.RuleId] = *owner;
-  }
-  return Result::Ok;
 }
 
 }  // namespace Zovoru

@@ -10,6 +10,13 @@
 
 namespace Zovoru {
 
+// The rule that the loading stores for a level without one: inactive, for every type.
+AutoAckAttr_t levelRule(int32_t level);
+// In place of any owners that the rules' rows have left behind. On the caller's transaction.
+// Throws SAException.
+[[nodiscard]] int32_t addOwnerlessRelations(SAConnection& db, const AutoAckAttrList& rules,
+                                            const char* operation);
+
 // Throws SAException.
 [[nodiscard]] inline int32_t insertRuleRows(SAConnection& db, const std::string& table,
                                             const AutoAckAttrList& rules) {

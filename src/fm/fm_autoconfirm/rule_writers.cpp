@@ -1,5 +1,9 @@
 // The transactions that change rules together with their owners.
+#include <algorithm>
+#include <set>
+
 #include "fm/auto_acknowledge.h"
+#include "platform/host/string_map.h"
 #include "platform/sql/tools.h"
 #include "platform/tables/rule_relation.h"
 #include "src/fm/fm_autoconfirm/rule_rows.h"
@@ -23,14 +27,11 @@ bool relationsWritten(const char* operation, const char* write, int32_t result) 
   return false;
 }
 
-int32_t outcome(uint32_t failed, const AutoAckAttrList& rules) {
-  if (failed >= rules.size()) return Result::Fail;
-  return failed == 0 ? Result::Ok : Result::Partial;
-}
-
-int32_t allFailed(uint32_t& failed, const AutoAckAttrList& rules) {
-  failed = static_cast<uint32_t>(rules.size());
-  return Result::Fail;
+// Deleting goes by rule id alone.
+FuncRuleRelationList ownerRowsOf(const AutoAckAttrList& rules) {
+  FuncRuleRelationList rows;
+  for (const AutoAckAttr_t& rule : rules) rows.push_back({rule.RuleId, FuncType::AutoAck});
+  return rows;
 }
 
 // Whether the rule has a row. Nothing when the statement fails.
@@ -46,77 +47,139 @@ std::optional<bool> updateRow(SACommand& update, const AutoAckAttr_t& rule) {
   }
 }
 
-bool replaceRelations(SAConnection& db, const FuncRuleRelationList& rows) {
-  return relationsWritten("UpdateAttrToDB", "delRecord", relations().delRecordEx(db, rows)) &&
-         relationsWritten("UpdateAttrToDB", "addRecord", relations().addRecordEx(db, rows));
+// The rules among them that have no row. Nothing when a statement fails.
+std::optional<AutoAckAttrList> updateRows(SAConnection& db, const std::string& table,
+                                          const AutoAckAttrList& rules) {
+  SACommand update(db, "update " + table +
+                           " set Active=:active, AckType=:acktype, AckCond=:ackCond, "
+                           "Memo=:memo where RuleId=:ruleid");
+  AutoAckAttrList missing;
+  for (const AutoAckAttr_t& rule : rules) {
+    const std::optional<bool> found = updateRow(update, rule);
+    if (!found.has_value()) return std::nullopt;
+    if (!*found) missing.push_back(rule);
+  }
+  return missing;
+}
+
+// The rules among them that had no row. Throws SAException.
+AutoAckAttrList deleteRows(SAConnection& db, const std::string& table,
+                           const AutoAckAttrList& rules) {
+  SACommand remove(db, "delete from " + table + " where RuleId=:ruleid");
+  AutoAckAttrList missing;
+  for (const AutoAckAttr_t& rule : rules) {
+    remove.Execute(rule.RuleId);
+    if (remove.RowsAffected() != 1) missing.push_back(rule);
+  }
+  return missing;
+}
+
+// Rules without a row lose their owners too: a relation row without its rule would refuse the id
+// when a later rule gets it.
+bool deleteRelations(SAConnection& db, const char* operation, const AutoAckAttrList& rules) {
+  return relationsWritten(operation, "delRecord", relations().delRecordEx(db, ownerRowsOf(rules)));
+}
+
+// Every level has its rule, which the loading stores again when it is missing.
+AutoAckAttrList levelRulesInPlaceOf(const AutoAckAttrList& rules) {
+  const int32_t highestLevel = CRecStringMap::Instance()->getAlmLevelMax();
+  std::set<int32_t> levels;
+  for (const AutoAckAttr_t& rule : rules) {
+    if (rule.RuleId < 0 && rule.RuleId >= -highestLevel) levels.insert(-rule.RuleId);
+  }
+  AutoAckAttrList seeded;
+  for (const int32_t level : levels) {
+    seeded.push_back(levelRule(level));
+    seeded.back().AckCond = parseString2AckCond(ackCondToString(seeded.back().AckCond));
+  }
+  return seeded;
+}
+
+// In the caller's transaction. Throws SAException.
+int32_t storeLevelRules(SAConnection& db, const std::string& table, const AutoAckAttrList& seeded,
+                        const char* operation) {
+  if (insertRuleRows(db, table, seeded) != Result::Ok) return Result::Fail;
+  return addOwnerlessRelations(db, seeded, operation);
 }
 
 }  // namespace
 
-int32_t QzFMAutoAckAlarm::addAttrToDB(const AutoAckAttrList& rules, const Owners& owners) {
-  const int32_t result =
-      withTransaction("QzFMAutoAckAlarm::addAttrToDB", Result::Fail, [&](SAConnection& db) {
-        if (insertRuleRows(db, tableName(), rules) != Result::Ok) return Result::Fail;
-        const int32_t added = relations().addRecordEx(db, relationRows(owners));
-        return relationsWritten("addAttrToDB", "addRecord", added) ? Result::Ok : Result::Fail;
-      });
+bool QzFMAutoAckAlarm::addAttrToDB(SAConnection& db, const WorkList& work) const {
+  if (insertRuleRows(db, tableName(), work.rules) != Result::Ok) return false;
+  return relationsWritten("addAttrToDB", "addRecord",
+                          relations().addRecordEx(db, relationRows(work.owners)));
+}
+
+bool QzFMAutoAckAlarm::updateAttrToDB(SAConnection& db, const WorkList& work,
+                                      Written& written) const {
+  std::optional<AutoAckAttrList> withoutRow = updateRows(db, tableName(), work.rules);
+  if (!withoutRow.has_value()) return false;
+  written.missing = std::move(*withoutRow);
+  Owners updated = work.owners;
+  for (const AutoAckAttr_t& rule : written.missing) updated.erase(rule.RuleId);
+  const bool replaced = deleteRelations(db, "UpdateAttrToDB", work.rules) &&
+                        relationsWritten("UpdateAttrToDB", "addRecord",
+                                         relations().addRecordEx(db, relationRows(updated)));
+  if (!replaced) return false;
+  written.seeded = levelRulesInPlaceOf(written.missing);
+  return storeLevelRules(db, tableName(), written.seeded, "QzFMAutoAckAlarm.updateAttrToDB") ==
+         Result::Ok;
+}
+
+bool QzFMAutoAckAlarm::delAttrFromDB(SAConnection& db, const WorkList& work,
+                                     Written& written) const {
+  written.missing = deleteRows(db, tableName(), work.rules);
+  if (!deleteRelations(db, "delAttrFromDB", work.rules)) return false;
+  written.seeded = levelRulesInPlaceOf(work.rules);
+  return storeLevelRules(db, tableName(), written.seeded, "QzFMAutoAckAlarm::delAttrFromDB") ==
+         Result::Ok;
+}
+
+int32_t QzFMAutoAckAlarm::removeObjectFromDB(const AutoAckAttrList& narrowed,
+                                             const AutoAckAttrList& emptied) {
+  constexpr const char* kOperation = "QzFMAutoAckAlarm::delMO";
+  AutoAckAttrList gone = emptied;
+  AutoAckAttrList seeded;
+  const int32_t result = withTransaction(kOperation, Result::Fail, [&](SAConnection& db) {
+    std::optional<AutoAckAttrList> withoutRow = updateRows(db, tableName(), narrowed);
+    if (!withoutRow.has_value()) return Result::Fail;
+    gone.splice(gone.end(), *withoutRow);
+    deleteRows(db, tableName(), emptied);
+    if (!deleteRelations(db, "delMO", gone)) return Result::Fail;
+    seeded = levelRulesInPlaceOf(gone);
+    return storeLevelRules(db, tableName(), seeded, kOperation);
+  });
   if (result != Result::Ok) return result;
-  Write_Lock_Guard guard(m_rwAttr);
-  for (const AutoAckAttr_t& rule : rules) m_mapAckAttr.emplace(rule.RuleId, rule);
+  forget(gone);
+  holdStored(narrowed);
+  hold(seeded);
+  AutoAckAttrList kept = narrowed;
+  kept.remove_if([&](const AutoAckAttr_t& rule) {
+    return std::ranges::count(gone, rule.RuleId, &AutoAckAttr_t::RuleId) > 0;
+  });
+  updateAckCond(kept);
   return Result::Ok;
 }
 
-int32_t QzFMAutoAckAlarm::updateAttrToDB(const AutoAckAttrList& rules, const Owners& owners,
-                                         uint32_t& failed) {
-  failed = 0;
-  const int32_t result =
-      withTransaction("QzFMAutoAckAlarm.updateAttrToDB", Result::Fail, [&](SAConnection& db) {
-        SACommand update(db, "update " + tableName() +
-                                 " set Active=:active, AckType=:acktype, AckCond=:ackCond, "
-                                 "Memo=:memo where RuleId=:ruleid");
-        Owners updated = owners;
-        for (const AutoAckAttr_t& rule : rules) {
-          const std::optional<bool> found = updateRow(update, rule);
-          if (!found.has_value()) return Result::Fail;
-          if (*found) continue;
-          updated.erase(rule.RuleId);
-          ++failed;
-        }
-        if (!replaceRelations(db, relationRows(updated))) return allFailed(failed, rules);
-        return outcome(failed, rules);
-      });
-  if (!Result::isOkOrPartial(result)) return result;
+void QzFMAutoAckAlarm::hold(const AutoAckAttrList& rules) {
+  Write_Lock_Guard guard(m_rwAttr);
+  for (const AutoAckAttr_t& rule : rules) m_mapAckAttr.emplace(rule.RuleId, rule);
+}
+
+void QzFMAutoAckAlarm::holdStored(const AutoAckAttrList& rules) {
   Write_Lock_Guard guard(m_rwAttr);
   for (const AutoAckAttr_t& rule : rules) {
     const auto held = m_mapAckAttr.find(rule.RuleId);
     if (held != m_mapAckAttr.end()) held->second = rule;
   }
-  return result;
 }
 
-int32_t QzFMAutoAckAlarm::delAttrFromDB(const AutoAckAttrList& rules, uint32_t& failed) {
-  failed = 0;
-  const int32_t result =
-      withTransaction("QzFMAutoAckAlarm::delAttrFromDB", Result::Fail, [&](SAConnection& db) {
-        SACommand remove(db, "delete from " + tableName() + " where RuleId=:ruleid");
-        FuncRuleRelationList deleted;
-        for (const AutoAckAttr_t& rule : rules) {
-          remove.Execute(rule.RuleId);
-          if (remove.RowsAffected() == 1) deleted.push_back({rule.RuleId, FuncType::AutoAck});
-        }
-        failed = static_cast<uint32_t>(rules.size() - deleted.size());
-        if (!relationsWritten("delAttrFromDB", "delRecord", relations().delRecordEx(db, deleted))) {
-          return allFailed(failed, rules);
-        }
-        return outcome(failed, rules);
-      });
-  if (!Result::isOkOrPartial(result)) {
-    traceError("QzFMAutoAckAlarm::delAttrFromDB fail!");
-    return result;
+void QzFMAutoAckAlarm::forget(const AutoAckAttrList& rules) {
+  {
+    Write_Lock_Guard guard(m_rwAttr);
+    for (const AutoAckAttr_t& rule : rules) m_mapAckAttr.erase(rule.RuleId);
   }
-  Write_Lock_Guard guard(m_rwAttr);
-  for (const AutoAckAttr_t& rule : rules) m_mapAckAttr.erase(rule.RuleId);
-  return result;
+  delAckCond(rules);
 }
 
 }  // namespace Zovoru
