@@ -17,7 +17,7 @@ inline constexpr uint32_t kObjectsPerNE = 50;
 
 // Fills the alarm log through the store, with the same alarms every time. Their CSNs start at 1.
 inline void seedHistory() {
-  constexpr int32_t kPortion = 1000;  // Seeding is not timed, and a long list of keys can be slow.
+  constexpr int32_t kPortion = 50'000;
   std::mt19937 random(1);
   for (int32_t first = 0; first < kHistoryAlarms; first += kPortion) {
     std::vector<AlmRecord_t> alarms;
