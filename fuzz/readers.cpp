@@ -90,12 +90,6 @@ void checkRuleText(std::string_view text, Table rule) {
   rule.remove_if(std::not_fn(isWritable));
   const std::string written = ruleTextOf(rule);
   REQUIRE(readRuleText(written) == rule);
-
-  for (auto& [key, values] : rule) {
-    if (key == RuleKey::ExtendInfo || key == RuleKey::TimeCond) continue;
-    for (std::string& value : values) value = EncodeString(value);
-  }
-  REQUIRE(readStoredRuleText(written) == rule);
 }
 
 // Storing tidies a condition up, and may leave it without a kind, but it never widens the rule.

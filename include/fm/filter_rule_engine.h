@@ -22,8 +22,8 @@ namespace Zovoru {
 
 class ZOVORU_FM_API CAlmFiltRuleMgrBase {
  public:
-  // Guards the held lists of both kinds. A writer keeps it for its whole transaction, so it also
-  // guards the work table.
+  // Guards the held lists of both kinds. A writer keeps it from its first check until the tables
+  // and its held list show the change, so it also guards the work table.
   static RW_Lock m_ShieldListMutex;
 
   CAlmFiltRuleMgrBase(const CAlmFiltRuleMgrBase&) = delete;
@@ -31,28 +31,39 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
 
   // A function id names the owner of the rule at the same position. Output lists are appended to.
 
+  // A rule is held, reported and announced in the form in which a restart loads it: with its
+  // activity, its memo as stored, and all NE types when it names no NE source. Adds and updates
+  // put the caller's rules into that form. Each change keeps the held list in step with the tables
+  // under the same lock, so no reader sees the one without the other.
+
   // All or nothing. The rules lose their repeated values and get their ids.
   [[nodiscard]] int32_t addAlmFiltRules(QzFMAlarmShieldAttrList& rules,
                                         const StringList& functionIds, NameValueList& added,
                                         uint32_t& failed);
 
-  // Rule by rule. Whatever the result, the caller applies the reported rules to the held list.
+  // Rule by rule. Whatever the result, the rules that changed are reported: the deleted ones as
+  // they were held, the updated ones in their new form, and in `replaced` as they were held before.
+  // A held rule whose rows have gone already leaves the held list too, as deleted or in `gone`, and
+  // counts as not found.
   [[nodiscard]] int32_t delAlmFiltRules(const QzFMAlarmShieldAttrList& rules,
                                         const StringList& functionIds,
                                         QzFMAlarmShieldAttrList& deleted, uint32_t& failed);
   [[nodiscard]] int32_t updateAlmFiltRules(QzFMAlarmShieldAttrList& rules,
                                            QzFMAlarmShieldAttrList& updated,
-                                           const StringList& functionIds, uint32_t& failed);
+                                           const StringList& functionIds, uint32_t& failed,
+                                           QzFMAlarmShieldAttrList* replaced = nullptr,
+                                           QzFMAlarmShieldAttrList* gone = nullptr);
 
   // All or nothing. Takes the object and those below it out of the rules, and deletes each rule
-  // that is left without an NE source.
+  // that is left without an NE source. A text that is not the FDN of one object, such as the
+  // marker of all NEs, changes nothing.
   [[nodiscard]] int32_t delMOForFiltRules(const std::string& fdn, QzFMAlarmShieldAttrList& deleted,
                                           QzFMAlarmShieldAttrList& updated, int32_t& found,
                                           int32_t& processed);
 
   // After a failed load these two give Fail, since the list is not the whole truth.
 
-  // Fails at the first rule that has no owner.
+  // Fails at the first rule that has no owner. Writers wait for it, so it never sees half a change.
   [[nodiscard]] int32_t queryAlarmShieldAttr(QzFMAlarmShieldAttrList& rules,
                                              StringList& functionIds) const;
   // For each rule its id and the text of all its conditions but the memo.
@@ -94,6 +105,10 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
                        QzFMAlarmShieldAttr& sameHeld) const;
   void DelCondListFromMem(const QzFMAlarmShieldAttrList& rules);
   void replaceHeld(const QzFMAlarmShieldAttrList& rules);
+  // The held rules with these ids; a rule that is not held stands there with its id alone.
+  QzFMAlarmShieldAttrList heldVersionsOf(const QzFMAlarmShieldAttrList& rules) const;
+  // Appends those with these ids that are held and not in `held` yet.
+  void collectHeld(const QzFMAlarmShieldAttrList& rules, QzFMAlarmShieldAttrList& held) const;
 
   // Removes repeated values as it goes.
   static bool CheckShieldConValid(QzFMAlarmShieldAttr& rule);
@@ -134,8 +149,13 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
 
  private:
   struct ObjectRemoval;
+  struct Rewrite {
+    QzFMAlarmShieldAttrList rewritten{};
+    QzFMAlarmShieldAttrList vanished{};  // By their ids.
+  };
 
   // The steps of the changes. Each gives a result code, and may throw.
+  static bool toHeldForms(QzFMAlarmShieldAttrList& rules, const char* operation);
   int32_t prepareNewRules(QzFMAlarmShieldAttrList& rules) const;
   int32_t checkNoDuplicates(const QzFMAlarmShieldAttrList& rules) const;
   int32_t checkAllHeld(const QzFMAlarmShieldAttrList& rules) const;
@@ -143,13 +163,15 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   int32_t storeNewRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
                         const StringList& functionIds, uint32_t& failed) const;
   int32_t deleteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule) const;
+  static int32_t deleteOwner(SAConnection& db, const QzFMAlarmShieldAttr& rule);
   int32_t rewriteRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
-                       const StringList& functionIds, QzFMAlarmShieldAttrList& updated,
-                       uint32_t& failed) const;
+                       const StringList& functionIds, Rewrite& rewrite, uint32_t& failed) const;
   int32_t rewriteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule,
                       const std::string* functionId) const;
   int32_t findRulesToChange(SAConnection& db, ObjectRemoval& removal) const;
   int32_t removeObject(SAConnection& db, ObjectRemoval& removal) const;
+  int32_t deleteWidenedRules(SAConnection& db, ObjectRemoval& removal) const;
+  static int32_t fillWorkTable(SAConnection& db, const QzFMAlarmShieldAttrList& rules);
   static int32_t insertFDN(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
                            const std::string& table);
 };

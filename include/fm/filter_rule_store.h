@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fm/export.h"
 #include "fm/filter_rule.h"
@@ -17,6 +18,7 @@
 namespace Zovoru {
 
 class SAConnection;
+struct RuleRows;
 
 using RuleIdSet = std::set<int32_t>;
 
@@ -77,7 +79,8 @@ class ZOVORU_FM_API QzFMAlarmShieldPO {
   int32_t deleteNESources(SAConnection& db, const SACondition& rows) const;
 
   // These throw SAException.
-  QzFMAlarmShieldAttrList readRuleRows(SAConnection& db, const RuleIdSet& ids) const;
+  // Without their NE sources.
+  std::vector<RuleRows> readRuleRows(SAConnection& db, const RuleIdSet& ids) const;
   StringList readNESources(SAConnection& db, int32_t id) const;
   RuleIdSet rulesNaming(SAConnection& db, const std::string& fdn) const;
   bool hasOtherNESource(SAConnection& db, int32_t id, const std::string& fdn) const;

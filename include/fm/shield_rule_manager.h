@@ -28,8 +28,9 @@ class ZOVORU_FM_API QzFMAlarmShieldManager final : public CAlmFiltRuleMgrBase {
   [[nodiscard]] int32_t addAlarmShieldAttr(QzFMAlarmShieldAttrList& rules,
                                            const StringList& functionIds, uint32_t& failed);
 
-  // Rule by rule: whatever the result, the rules that did change are announced, and after them the
-  // management system's own alarms that those rules have hidden until now.
+  // Rule by rule: whatever the result, the rules that did change are announced, the deleted ones as
+  // they were held, and after them the management system's own alarms that those rules have hidden
+  // until now.
   [[nodiscard]] int32_t delAlarmShieldAttr(const QzFMAlarmShieldAttrList& rules,
                                            const StringList& functionIds, uint32_t& failed);
   [[nodiscard]] int32_t updataAlarmShieldAttr(QzFMAlarmShieldAttrList& rules,
@@ -54,9 +55,8 @@ class ZOVORU_FM_API QzFMAlarmShieldManager final : public CAlmFiltRuleMgrBase {
 
   int32_t initialize();
 
-  // The management system's alarms that the held versions of the rules hide. Needs
-  // m_ShieldListMutex.
-  void getOMCShieldAttr(const QzFMAlarmShieldAttrList& rules, NameValueList& alarms) const;
+  // The management system's alarms that these rules, as they were held, hide.
+  static void getOMCShieldAttr(const QzFMAlarmShieldAttrList& rules, NameValueList& alarms);
   // kShieldsAllAlarms, or Ok with the ids.
   static int32_t getOMCshieldAlarmId(const QzFMAlarmShieldAttr& rule, std::set<int32_t>& alarmIds);
 

@@ -1,6 +1,5 @@
 #include "platform/alarm/rule_text.h"
 
-#include "platform/alarm/rule_keys.h"
 #include "platform/base/trace.h"
 
 namespace Zovoru {
@@ -36,14 +35,6 @@ std::string writeRuleItem(const FilterParam& condition) {
 FilterParamList readRuleText(std::string_view text) {
   FilterParamList conditions = readEscapedConditions(text);
   for (FilterParam& condition : conditions) DecodeStringList(condition.Values);
-  return conditions;
-}
-
-FilterParamList readStoredRuleText(std::string_view text) {
-  FilterParamList conditions = readEscapedConditions(text);
-  for (auto& [key, values] : conditions) {
-    if (key == RuleKey::ExtendInfo || key == RuleKey::TimeCond) DecodeStringList(values);
-  }
   return conditions;
 }
 

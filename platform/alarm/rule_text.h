@@ -26,13 +26,9 @@ ZOVORU_PLATFORM_API std::string StrList2String(const StringList& values);
 // One condition with its closing "|". A rule's text is these, one after the other.
 ZOVORU_PLATFORM_API std::string writeRuleItem(const FilterParam& condition);
 
-// The conditions of a text, such as the value of a rule's notice. Each has at least one value.
-// Pieces without a "=" are passed over.
+// The conditions of a text, such as the value of a rule's notice or the text in its row. Each has
+// at least one value. Pieces without a "=" are passed over.
 ZOVORU_PLATFORM_API FilterParamList readRuleText(std::string_view text);
-
-// The same for the text in a rule's row, where only the values of RuleKey::ExtendInfo and
-// RuleKey::TimeCond are unescaped.
-ZOVORU_PLATFORM_API FilterParamList readStoredRuleText(std::string_view text);
 
 // What stands before and after the first "=", if there is one.
 ZOVORU_PLATFORM_API std::optional<FMNameValue_t> getNameValue(std::string_view text);

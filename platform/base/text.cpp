@@ -87,6 +87,16 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string toStorableText(std::string_view text) {
+  std::string storable;
+  storable.reserve(text.size());
+  while (!text.empty()) {
+    const char32_t value = takeCodePoint(text).value_or(kReplacementCharacter);
+    appendCodePoint(storable, value == 0 ? kReplacementCharacter : value);
+  }
+  return storable;
+}
+
 std::wstring StringToWstring(std::string_view text) {
   std::wstring wide;
   while (!text.empty()) {

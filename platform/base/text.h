@@ -29,6 +29,10 @@ inline std::wstring changeNumber2Wstring(int64_t number) { return std::to_wstrin
 
 ZOVORU_PLATFORM_API bool isValidUtf8(std::string_view text);
 
+// What both databases can hold of a text: each byte that is not UTF-8, and each NUL, becomes
+// U+FFFD.
+ZOVORU_PLATFORM_API std::string toStorableText(std::string_view text);
+
 // Bytes that are not UTF-8 become U+FFFD.
 ZOVORU_PLATFORM_API std::wstring StringToWstring(std::string_view text);
 ZOVORU_PLATFORM_API std::string WstringToString(std::wstring_view text);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <charconv>
 
 #include "platform/base/text.h"
 #include "platform/sql/internal/drivers.h"
@@ -190,8 +190,10 @@ void SACommand::insertBatch() {
   CTransGuard transaction(m_connection);
   transaction.begin_tran();
   for (std::span rest(values); !rest.empty();) {
-    // Powers of two keep the number of different statements to prepare small.
-    const size_t rows = std::bit_floor(std::min(rest.size() / columns, m_batchMaxRows));
+    // Few different lengths keep the statements to prepare few: any up to 16 rows, and above that
+    // multiples of 16. Most batches then take one or two statements.
+    size_t rows = std::min({rest.size() / columns, m_batchMaxRows, kMaxBatchValues / columns});
+    if (rows > kBatchRowsStep) rows -= rows % kBatchRowsStep;
     Close();
     m_nativeSql = batchInsertText(rows);
     run(rest.first(rows * columns));
@@ -206,12 +208,20 @@ std::string SACommand::batchInsertText(size_t rows) const {
   std::string text = m_text;
   for (size_t i = 0; i < columns; ++i) text.append(i ? "," : " (").append(m_parameters[i].name);
   text += ") values ";
+  // A batch has thousands of placeholders, which a format would spend more time on than the
+  // database on the rows.
   const std::string_view form = m_connection.dialect().parameter;
-  // A batch has thousands of placeholders, so only those that differ are formatted.
-  const bool numbered = form.find("{}") != std::string_view::npos;
+  const size_t number = form.find("{}");
+  const std::string_view before = form.substr(0, number);
+  const std::string_view after = number == std::string_view::npos ? "" : form.substr(number + 2);
+  text.reserve(text.size() + rows * columns * (form.size() + 6));
+  std::array<char, 24> digits{};
   for (size_t i = 0; i < rows * columns; ++i) {
     text += i == 0 ? "(" : i % columns == 0 ? "),(" : ",";
-    text += numbered ? placeholder(form, i + 1) : form;
+    text += before;
+    if (number == std::string_view::npos) continue;
+    text.append(digits.data(), std::to_chars(digits.begin(), digits.end(), i + 1).ptr);
+    text += after;
   }
   return text + ")";
 }

@@ -106,7 +106,11 @@ class ZOVORU_PLATFORM_API SACommand {
   void EndRow();
 
  private:
-  static constexpr size_t kMaxBatchRows = 64;
+  static constexpr size_t kMaxBatchRows = 512;
+  static constexpr size_t kBatchRowsStep = 16;
+  // The most parameters of a batch statement. SQLite takes 32,766; libpq takes the description of
+  // a statement only up to 30,000 bytes, 4 for each parameter.
+  static constexpr size_t kMaxBatchValues = 7000;
 
   struct NamedParameter {
     std::string name;

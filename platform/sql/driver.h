@@ -44,6 +44,10 @@ struct Dialect {
   const char* clobType;
   const char* rowIdColumn;
   const char* tableOptions;
+  // A table constraint that keeps a text column unique however long its values are.
+  const char* uniqueText;
+  // Brings what an earlier version created up to date. It runs whole, after the schema.
+  const char* schemaUpgrade;
 };
 
 class DriverSession {

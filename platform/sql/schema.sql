@@ -4,6 +4,7 @@
 --   {clob}     any bytes
 --   {rowid}    after the last column: makes "order by rowid" give the order of insertion
 --   {options}  what makes a table refuse values of the wrong type
+--   {unique C} a table constraint that keeps text column C unique, however long its values are
 -- A statement that names {store} runs once for each of the three tables of records.
 -- Several tables are written without a column list, so the order of their columns is fixed.
 
@@ -16,7 +17,8 @@ create table if not exists tbl_fm_counter (
 
 create table if not exists tbl_fdn (
   Id integer primary key,
-  FDN {text} not null unique
+  FDN {text} not null,
+  constraint tbl_fdn_fdn {unique FDN}
 ) {options};
 
 -- Rule owners ------------------------------------------------------------------------------------

@@ -91,7 +91,9 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   // NEs.
 
   // Brings the NE's alarms into line with those that it reports, in one transaction. Known alarms
-  // stay as they are, those no longer reported are cleared, and the new ones are appended.
+  // stay as they are, those no longer reported are cleared, and the new ones are appended. Alarms
+  // that the report lists more than once (same AgentCsn, kind and object) count once. An NE that is
+  // known to be gone loses its alarms instead, and the result is Fail.
   [[nodiscard]] int32_t refreshActiveAlm(const std::string& oid, const ReportedAlarms& reported,
                                          AlmRecordPtrList& newAlarms);
   // Takes the NE's OID or its FDN.
@@ -113,6 +115,7 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   // These need m_changeMutex.
   [[nodiscard]] int32_t commit(Records& added, const Records& changed, bool archive);
   std::vector<int32_t> csnsOfNE(const std::string& oid) const;
+  [[nodiscard]] int32_t deleteRowsOf(const std::vector<int32_t>& csns);
   [[nodiscard]] int32_t writeAttributes(const AlarmAttribute_t& request);
 
   // These need both locks.

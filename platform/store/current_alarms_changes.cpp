@@ -1,8 +1,10 @@
 // Raising, clearing, acknowledging, archiving and deleting.
 #include <algorithm>
+#include <deque>
 #include <tuple>
 
 #include "platform/base/clock.h"
+#include "platform/base/trace.h"
 #include "platform/host/inventory.h"
 #include "platform/sql/guard.h"
 #include "platform/store/current_alarms.h"
@@ -47,6 +49,25 @@ std::set<int32_t> finishedAmong(const std::vector<AlmRecord_t>& alarms) {
   return csns;
 }
 
+// The active alarms of a report, each once, as the tables can hold them. A device may list one
+// alarm twice, and its texts need not be UTF-8; the copies that had to be mended go to `mended`.
+std::vector<const AlmRecord_t*> activeOnce(const ReportedAlarms& reported, const std::string& neFdn,
+                                           std::deque<AlmRecord_t>& mended) {
+  std::vector<const AlmRecord_t*> active;
+  active.reserve(reported.size());
+  std::set<Identity> seen;
+  for (const auto& [agentCsn, asReported] : reported) {
+    if (asReported.IsCleared != 0) continue;
+    const AlmRecord_t* alarm = &asReported;
+    if (!RecordTable::isStorable(asReported)) {
+      alarm = &mended.emplace_back(asReported);
+      RecordTable::mendText(mended.back());
+    }
+    if (seen.insert(identityOf(*alarm, neFdn)).second) active.push_back(alarm);
+  }
+  return active;
+}
+
 void deleteRows(SAConnection& db, const SACondition& which) {
   executeSql(db, SqlText("delete from ") + kCurrentAlarmTable + " where " + which);
 }
@@ -70,6 +91,7 @@ int32_t CurAlmMgr::raiseAlarms(Records& alarms) {
         ProductCustomizeModuleManager::instance()->fdn2Oid(alarm.NE.FDN, alarm.NE.OID);
     if (mapped != Result::Ok) return mapped;
   }
+  RecordTable::makeTextStorable("CurAlmMgr::raiseAlarms", added);
   MutexGuard changing(m_changeMutex);
   const int32_t result = commit(added, {}, getDelHisAlmAtOnce());
   if (result == Result::Ok) alarms = std::move(added);
@@ -134,28 +156,37 @@ int32_t CurAlmMgr::archiveFinishedAlarms() {
 
 int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms& reported,
                                     AlmRecordPtrList& newAlarms) {
-  NEInfo_t ne{.OID = oid};
-  int32_t result = ProductCustomizeModuleManager::instance()->oid2Fdn(oid, ne.FDN);
+  std::string fdn;  // As the inventory knows it.
+  int32_t result = ProductCustomizeModuleManager::instance()->oid2Fdn(oid, fdn);
   if (result == Result::Ok) result = ensureLoaded();
   if (result != Result::Ok) return result;
+  const NEInfo_t ne{toStorableText(fdn), toStorableText(oid)};
 
   MutexGuard changing(m_changeMutex);
+  // The NE may have been deleted while its device answered. Under this lock its deletion either
+  // comes before the check or finds the alarms stored and takes them too.
+  if (GetZoneInfoByNe(fdn) == kNEInNoZone) {
+    traceError("CurAlmMgr::refreshActiveAlm, NE %s is gone, so are its alarms", ne.FDN);
+    result = deleteRowsOf(csnsOfNE(ne.OID));
+    return result == Result::Ok ? Result::Fail : result;
+  }
   std::multimap<Identity, const AlmRecord_t*> unreported;
-  for (const int32_t csn : csnsOfNE(oid)) {
+  for (const int32_t csn : csnsOfNE(ne.OID)) {
     const AlmRecord_t& held = m_held.at(csn);
     if (held.IsCleared == 0) unreported.emplace(identityOf(held, ne.FDN), &held);
   }
   Records added;
   added.reserve(reported.size());
-  for (const auto& [agentCsn, alarm] : reported) {
-    if (alarm.IsCleared != 0) continue;
-    const auto [known, end] = unreported.equal_range(identityOf(alarm, ne.FDN));
+  std::deque<AlmRecord_t> mended;
+  for (const AlmRecord_t* alarm : activeOnce(reported, ne.FDN, mended)) {
+    const auto [known, end] = unreported.equal_range(identityOf(*alarm, ne.FDN));
     if (known == end) {
-      added.emplace_back(alarm).NE = ne;
+      added.emplace_back(*alarm).NE = ne;
     } else {
       unreported.erase(known);
     }
   }
+  RecordTable::traceMendedText("CurAlmMgr::refreshActiveAlm", mended.size());
   Records cleared;
   const int32_t now = currentTime();
   for (const auto& [identity, held] : unreported) cleared.push_back(clearedAt(now, *held));
@@ -166,14 +197,22 @@ int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms
   return Result::Ok;
 }
 
-int32_t CurAlmMgr::delNEAlarms(const std::string& ne, bool& deletedAny) {
+int32_t CurAlmMgr::delNEAlarms(const std::string& given, bool& deletedAny) {
   deletedAny = false;
+  const std::string ne = toStorableText(given);  // As the store holds it.
   if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
   MutexGuard changing(m_changeMutex);
   std::vector<int32_t> csns = csnsOfNE(ne);
   for (auto entry = m_csnsByOid.begin(); csns.empty() && entry != m_csnsByOid.end(); ++entry) {
     if (m_held.at(*entry->second.begin()).NE.FDN == ne) csns = csnsOfNE(entry->first);
   }
+  if (csns.empty()) return Result::Ok;
+  const int32_t result = deleteRowsOf(csns);
+  deletedAny = result == Result::Ok;
+  return result;
+}
+
+int32_t CurAlmMgr::deleteRowsOf(const std::vector<int32_t>& csns) {
   if (csns.empty()) return Result::Ok;
   const int32_t result =
       withTransaction("CurAlmMgr::delNEAlarms", Result::DeleteFailed, [&](SAConnection& db) {
@@ -183,7 +222,6 @@ int32_t CurAlmMgr::delNEAlarms(const std::string& ne, bool& deletedAny) {
   if (result != Result::Ok) return result;
   Write_Lock_Guard guard(m_lock);
   for (const int32_t csn : csns) drop(csn);
-  deletedAny = true;
   return Result::Ok;
 }
 

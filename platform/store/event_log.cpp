@@ -19,6 +19,7 @@ int32_t CEventLogMgr::raiseEvents(std::vector<AlmRecord_t>& events) const {
     event.LogType = RecordType::Event;
     event.IsCleared = kNotClearable;
   }
+  RecordTable::makeTextStorable("CEventLogMgr::raiseEvents", stored);
   const int32_t result =
       withTransaction("CEventLogMgr::raiseEvents", Result::WriteFailed, [&](SAConnection& db) {
         RecordTable::completeNewRecords(db, stored);

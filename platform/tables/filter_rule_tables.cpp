@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <tuple>
 
 #include "platform/sql/guard.h"
 #include "platform/sql/tools.h"
@@ -10,13 +9,6 @@
 
 namespace Zovoru {
 namespace {
-
-int32_t emptyTable(const char* operation, const std::string& table) {
-  return withConnection(FMDB_CONNECTION_GUARD, operation, Result::Fail, [&](SAConnection& db) {
-    CFMDBTools::truncateTable(db, table);
-    return Result::Ok;
-  });
-}
 
 // Rows that have lost their rule count too, or a new rule would inherit them.
 std::optional<int32_t> highestStoredId() {
@@ -35,13 +27,6 @@ std::optional<int32_t> highestStoredId() {
 }
 
 }  // namespace
-
-int32_t CFMDBInit::createAlarmShieldIDTable(const std::string& table) {
-  return emptyTable("CFMDBInit::createAlarmShieldIDTable", table);
-}
-
-// Rows that stay behind do no harm: the next user empties the table first.
-CFMTempTableGuard::~CFMTempTableGuard() { std::ignore = emptyTable("CFMTempTableGuard", m_table); }
 
 ACE_Thread_Mutex FMIdMgr::m_instanceMutex;
 Singleton<FMIdMgr> FMIdMgr::m_instance{m_instanceMutex};

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "platform/base/export.h"
 #include "platform/base/singleton.h"
@@ -14,26 +13,9 @@ namespace Zovoru {
 
 inline constexpr const char* kFilterRuleTable = "tbl_alarm_shield_rule";
 inline constexpr const char* kNESourceTable = "tbl_alarm_shield_id";
+// Every connection sees the same work table, so a write fills and empties it inside its
+// transaction.
 inline constexpr const char* kNESourceWorkTable = "t_shield_id_tmp";
-
-// Every connection sees the same work table, so its users take turns.
-class ZOVORU_PLATFORM_API CFMDBInit {
- public:
-  // Ok when the table stands empty, whatever a crash has left in it.
-  [[nodiscard]] static int32_t createAlarmShieldIDTable(const std::string& table);
-};
-
-// Empties a work table at the end of its scope.
-class ZOVORU_PLATFORM_API CFMTempTableGuard {
- public:
-  explicit CFMTempTableGuard(std::string table) : m_table(std::move(table)) {}
-  ~CFMTempTableGuard();
-  CFMTempTableGuard(const CFMTempTableGuard&) = delete;
-  CFMTempTableGuard& operator=(const CFMTempTableGuard&) = delete;
-
- private:
-  std::string m_table;
-};
 
 inline constexpr int32_t kNoFilterRuleId = 0;
 

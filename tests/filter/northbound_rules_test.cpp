@@ -35,8 +35,10 @@ TEST_P(NorthboundRules, AllowOneRuleForAlarmsAndOneForEvents) {
     EXPECT_EQ(failed, result == Result::Ok ? 0 : rules.size());
   }
   EXPECT_THAT(notices(), SizeIs(2));
-  EXPECT_THAT(heldBy(northbound()), ElementsAre("9 CATEGORY=2|", "10 LEVEL=1|",
-                                                "5 CATEGORY=3|LEVEL=2|", "6 CATEGORY=2|LEVEL=3|"));
+  EXPECT_THAT(heldBy(northbound()),
+              ElementsAre("9 ACTIVE=0|CATEGORY=2|NETYPE=-1|", "10 ACTIVE=0|LEVEL=1|NETYPE=-1|",
+                          "5 ACTIVE=0|CATEGORY=3|LEVEL=2|NETYPE=-1|",
+                          "6 ACTIVE=0|CATEGORY=2|LEVEL=3|NETYPE=-1|"));
 }
 
 TEST_P(NorthboundRules, StillTakeUpdatesWhenTheStoreHoldsTooManyAlready) {
@@ -47,16 +49,18 @@ TEST_P(NorthboundRules, StillTakeUpdatesWhenTheStoreHoldsTooManyAlready) {
 }
 
 TEST_P(NorthboundRules, AnnounceEachChangeUnderTheirOwnKinds) {
-  ASSERT_OK(addNorthbound({rule("NE=.1"), rule("NE=.2"), rule("NE=.3")}));
+  ASSERT_OK(addNorthbound({rule("ACTIVE=1|NE=.1"), rule("ACTIVE=1|NE=.2"), rule("NE=.3")}));
   Rules rules{rule("ACTIVE=1|NE=.1,.2", 1)};
   ASSERT_OK(northbound().updateNBAlmFiltRules(rules, changed, {}, failed));
   EXPECT_EQ(changed, rules);
-  EXPECT_THAT(heldBy(northbound()), ElementsAre("2 NE=.2|", "3 NE=.3|", "1 ACTIVE=1|NE=.1,.2|"));
+  EXPECT_THAT(heldBy(northbound()),
+              ElementsAre("2 ACTIVE=1|NE=.2|", "3 ACTIVE=0|NE=.3|", "1 ACTIVE=1|NE=.1,.2|"));
   ASSERT_OK(northbound().delMO(".2", found, processed));
   EXPECT_EQ(northbound().delNBAlmFiltRules({{2}, {3}}, {}, failed), Result::Partial);
   EXPECT_THAT(notices(),
-              ElementsAre("46 [1 NE=.1|] [2 NE=.2|] [3 NE=.3|]", "47 [1 ACTIVE=1|NE=.1,.2|]",
-                          "47 [1 ACTIVE=1|NE=.1|]", "48 [2 ]", "48 [3 ]"));
+              ElementsAre("46 [1 ACTIVE=1|NE=.1|] [2 ACTIVE=1|NE=.2|] [3 ACTIVE=0|NE=.3|]",
+                          "47 [1 ACTIVE=1|NE=.1,.2|]", "47 [1 ACTIVE=1|NE=.1|]",
+                          "48 [2 ACTIVE=1|NE=.2|]", "48 [3 ACTIVE=0|NE=.3|]"));
   EXPECT_THAT(heldBy(northbound()), ElementsAre("1 ACTIVE=1|NE=.1|"));
 }
 

@@ -1,3 +1,6 @@
+#include <spdlog/logger.h>
+#include <spdlog/sinks/base_sink.h>
+
 #include <future>
 
 #include "tests/filter/rules.h"
@@ -14,7 +17,9 @@ TEST_P(ShieldRules, AddGivesIdsAndAnnouncesTheRulesWithoutTheirMemos) {
   Rules rules{rule("LEVEL=1,2,1|MEMO=text|FDN=.1", 77), rule("EXTENDINFO=LIKE,a&cma-b")};
   ASSERT_OK(shield().addAlarmShieldAttr(rules, {"first", "second", "spare"}, failed));
   EXPECT_EQ(failed, 0U);
-  EXPECT_THAT(notices(), ElementsAre("25 [1 LEVEL=1,2|FDN=.1|] [2 EXTENDINFO=LIKE,a&cma-b|]"));
+  EXPECT_THAT(notices(), ElementsAre("25 [1 ACTIVE=0|LEVEL=1,2|FDN=.1|] "
+                                     "[2 ACTIVE=0|EXTENDINFO=LIKE,a&cma-b|NETYPE=-1|]"));
+  EXPECT_EQ(rules.front(), rule("ACTIVE=0|MEMO=text|LEVEL=1,2|FDN=.1", 1));
 
   Rules held;
   StringList owners;
@@ -42,19 +47,21 @@ TEST_P(ShieldRules, RefusedAddsStoreAndSendNothingButUseUpIds) {
   EXPECT_EQ(add({rule("LEVEL=1"), rule("LEVEL=2")}), Result::TooManyShieldRules);
   EXPECT_EQ(add({rule("NETYPE=5|ACTIVE=1|MEMO=other")}), Result::DuplicateRule);
   EXPECT_OK(add({rule("LEVEL=1")}));
-  EXPECT_THAT(notices(), ElementsAre("25 [203 LEVEL=1|]"));
+  EXPECT_THAT(notices(), ElementsAre("25 [203 ACTIVE=0|LEVEL=1|NETYPE=-1|]"));
   EXPECT_THAT(sql("select count(*) from tbl_alarm_shield_rule"), ElementsAre("200"));
 }
 
 TEST_P(ShieldRules, UpdateMovesTheRuleLastAndReleasesWhatItHidBefore) {
-  ASSERT_OK(add({rule("FDN=.|INFO=100000,5"), rule("LEVEL=2")}));
+  ASSERT_OK(add({rule("ACTIVE=1|FDN=.|INFO=100000,5"), rule("ACTIVE=1|LEVEL=2")}));
   notices();
   changed = {rule("LEVEL=5", 9)};
-  ASSERT_OK(update({rule("FDN=.|INFO=100000,6", 1)}, {"heir"}));
-  EXPECT_THAT(notices(),
-              ElementsAre("26 [1 FDN=.|INFO=100000,6|]", "OMC_SHIELD_RULE_DEL 1 [100000 5]"));
-  EXPECT_THAT(changed, ElementsAre(rule("LEVEL=5", 9), rule("FDN=.|INFO=100000,6", 1)));
-  EXPECT_THAT(heldBy(shield()), ElementsAre("2 LEVEL=2|", "1 FDN=.|INFO=100000,6|"));
+  ASSERT_OK(update({rule("ACTIVE=1|FDN=.|INFO=100000,6", 1)}, {"heir"}));
+  EXPECT_THAT(notices(), ElementsAre("26 [1 ACTIVE=1|INFO=100000,6|FDN=.|]",
+                                     "OMC_SHIELD_RULE_DEL 1 [100000 5]"));
+  EXPECT_THAT(changed,
+              ElementsAre(rule("LEVEL=5", 9), rule("ACTIVE=1|MEMO=|INFO=100000,6|FDN=.", 1)));
+  EXPECT_THAT(heldBy(shield()),
+              ElementsAre("2 ACTIVE=1|LEVEL=2|NETYPE=-1|", "1 ACTIVE=1|INFO=100000,6|FDN=.|"));
 
   ASSERT_OK(update({rule("LEVEL=2|MEMO=same conditions", 2)}));
   EXPECT_THAT(sql("select RuleID, FuncID from tbl_func_rule_relation order by 1"),
@@ -84,32 +91,37 @@ TEST_P(ShieldRules, RefusedUpdatesChangeAndSendNothing) {
     EXPECT_EQ(failed, count);
   }
   EXPECT_THAT(notices(), IsEmpty());
-  EXPECT_THAT(heldBy(shield()), ElementsAre("1 LEVEL=1|", "2 LEVEL=2|"));
+  EXPECT_THAT(heldBy(shield()),
+              ElementsAre("1 ACTIVE=0|LEVEL=1|NETYPE=-1|", "2 ACTIVE=0|LEVEL=2|NETYPE=-1|"));
 }
 
 TEST_P(ShieldRules, DeleteGoesOnPastAFailureAndAnnouncesWhatWent) {
-  ASSERT_OK(
-      add({rule("NE=.0|INFO=100000,10"), rule("NE=.|INFO=100000,9,100000,10"), rule("NE=.3")}));
+  ASSERT_OK(add({rule("ACTIVE=1|NE=.0|INFO=100000,10"),
+                 rule("ACTIVE=1|NE=.|INFO=100000,9,100000,10"), rule("ACTIVE=1|NE=.3")}));
   notices();
   EXPECT_EQ(remove({{0}}), Result::Fail);
   EXPECT_EQ(remove({{8}}), Result::NothingToDelete);
   EXPECT_EQ(remove({{1}, {8}, rule("LEVEL=4", 2)}), Result::Partial);
   EXPECT_EQ(failed, 1U);
-  EXPECT_THAT(notices(),
-              ElementsAre("27 [1 ] [2 LEVEL=4|]", "OMC_SHIELD_RULE_DEL 1 [100000 9] [100000 10]"));
-  EXPECT_THAT(heldBy(shield()), ElementsAre("3 NE=.3|"));
+  // As they were held, whatever the caller gave besides their ids.
+  EXPECT_THAT(notices(), ElementsAre("27 [1 ACTIVE=1|INFO=100000,10|NE=.0|] "
+                                     "[2 ACTIVE=1|INFO=100000,9,100000,10|NE=.|]",
+                                     "OMC_SHIELD_RULE_DEL 1 [100000 9] [100000 10]"));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("3 ACTIVE=1|NE=.3|"));
   EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), ElementsAre("3"));
 }
 
 TEST_P(ShieldRules, DeleteReleasesTheManagementSystemsOwnAlarms) {
   const std::vector<std::pair<const char*, std::string>> cases{
-      {"NETYPE=7,100000", " [100000 *]"},
+      {"ACTIVE=1|NETYPE=7,100000", " [100000 *]"},
       {"NETYPE=7,-1|ACTIVE=1", " [100000 *]"},
-      {"FDN=.1,.0.4", " [100000 *]"},
-      {"FDN=.|INFO=100000,5,7,9", " [100000 5]"},
-      {"FDN=.|INFO=7,9", ""},
-      {"FDN=.01|INFO=100000,5", ""},
+      {"ACTIVE=1|FDN=.1,.0.4", " [100000 *]"},
+      {"ACTIVE=1|LEVEL=1", " [100000 *]"},
+      {"ACTIVE=1|FDN=.|INFO=100000,5,7,9", " [100000 5]"},
+      {"ACTIVE=1|FDN=.|INFO=7,9", ""},
+      {"ACTIVE=1|FDN=.01|INFO=100000,5", ""},
       {"FDN=.|ACTIVE=0", ""},
+      {"NETYPE=100000", ""},
   };
   int32_t id = 0;
   for (const auto& [text, released] : cases) {
@@ -117,6 +129,38 @@ TEST_P(ShieldRules, DeleteReleasesTheManagementSystemsOwnAlarms) {
     ASSERT_OK(remove({{++id}}));
     EXPECT_EQ(notices().back(), "OMC_SHIELD_RULE_DEL 1" + released) << text;
   }
+}
+
+TEST_P(ShieldRules, ARuleWhoseRowsAreGoneLeavesWhenItIsDeleted) {
+  ASSERT_OK(add({rule("ACTIVE=1|NETYPE=100000"), rule("ACTIVE=1|NE=.2")}));
+  notices();
+  sql("delete from tbl_alarm_shield_rule where ID = 1");
+  sql("delete from tbl_alarm_shield_id where ID = 1");
+  EXPECT_EQ(remove({{1}}), Result::NothingToDelete);
+  EXPECT_EQ(failed, 1U);
+  EXPECT_THAT(notices(),
+              ElementsAre("27 [1 ACTIVE=1|NETYPE=100000|]", "OMC_SHIELD_RULE_DEL 1 [100000 *]"));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("2 ACTIVE=1|NE=.2|"));
+  EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), ElementsAre("2"));
+  EXPECT_EQ(remove({{1}}), Result::NothingToDelete);
+  EXPECT_THAT(notices(), IsEmpty());
+}
+
+TEST_P(ShieldRules, ARuleWhoseRowsAreGoneLeavesWhenItIsUpdated) {
+  ASSERT_OK(add({rule("ACTIVE=1|NETYPE=100000"), rule("ACTIVE=1|NE=.2")}));
+  notices();
+  sql("delete from tbl_alarm_shield_rule where ID = 1");
+  sql("delete from tbl_alarm_shield_id where ID = 1");
+  EXPECT_EQ(update({rule("ACTIVE=1|NE=.3", 1), rule("ACTIVE=1|NE=.4", 2)}, {"x", "y"}),
+            Result::Partial);
+  EXPECT_EQ(failed, 1U);
+  EXPECT_THAT(changed, ElementsAre(rule("ACTIVE=1|MEMO=|NE=.4", 2)));
+  EXPECT_THAT(notices(), ElementsAre("26 [2 ACTIVE=1|NE=.4|]", "27 [1 ACTIVE=1|NETYPE=100000|]",
+                                     "OMC_SHIELD_RULE_DEL 1 [100000 *]"));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("2 ACTIVE=1|NE=.4|"));
+  EXPECT_THAT(sql("select RuleID, FuncID from tbl_func_rule_relation"), ElementsAre("2|y"));
+  restart();
+  EXPECT_THAT(heldBy(shield()), ElementsAre("2 ACTIVE=1|NE=.4|"));
 }
 
 TEST_P(ShieldRules, RemovingAnObjectShrinksOrDeletesTheRulesThatNameIt) {
@@ -128,16 +172,62 @@ TEST_P(ShieldRules, RemovingAnObjectShrinksOrDeletesTheRulesThatNameIt) {
   }
   ASSERT_OK(shield().delMO(".1", found, processed));
   EXPECT_EQ(std::pair(found, processed), std::pair(2, 2));
-  EXPECT_THAT(notices(), ElementsAre("26 [1 ACTIVE=0|NE=.12|]", "27 [2 ]"));
-  EXPECT_THAT(heldBy(shield()), ElementsAre("3 FDN=.|NETYPE=1|", "1 ACTIVE=0|NE=.12|"));
+  EXPECT_THAT(notices(), ElementsAre("26 [1 ACTIVE=0|NE=.12|]", "27 [2 ACTIVE=0|FDN=.1.7|]"));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("3 ACTIVE=0|FDN=.|NETYPE=1|", "1 ACTIVE=0|NE=.12|"));
 
   ASSERT_OK(shield().delMO(".12", found, processed));
-  EXPECT_THAT(notices(), ElementsAre("27 [1 ]"));
+  EXPECT_THAT(notices(), ElementsAre("27 [1 ACTIVE=0|NE=.12|]"));
   EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), ElementsAre("3"));
 }
 
+// "." stands for all NEs, and a text that ends with a dot would stand for all below it.
+TEST_P(ShieldRules, RemovingWhatIsNoObjectChangesNoRuleOfEitherKind) {
+  ASSERT_OK(add({rule("ACTIVE=1|FDN=.|NE=.1"), rule("ACTIVE=1|FDN=.1.5"), rule("NE=.2")}));
+  ASSERT_OK(addNorthbound({rule("ACTIVE=1|NE=.1,."), rule("ACTIVE=1|CATEGORY=3|FDN=.,.3")}));
+  notices();
+  const auto stored = [] {
+    std::vector<std::string> rows =
+        sql("select ID, NESource from tbl_alarm_shield_id order by 1, 2");
+    std::ranges::copy(sql("select * from tbl_alarm_shield_rule order by 1"),
+                      std::back_inserter(rows));
+    return rows;
+  };
+  const std::vector<std::string> before = stored();
+  const Texts shieldRules = heldBy(shield());
+  const Texts northboundRules = heldBy(northbound());
+  for (const char* marker : {".", "..", ".1.", ".2."}) {
+    found = processed = -1;
+    EXPECT_OK(shield().delMO(marker, found, processed));
+    EXPECT_EQ(std::pair(found, processed), std::pair(0, 0)) << marker;
+    EXPECT_OK(northbound().delMO(marker, found, processed));
+    EXPECT_EQ(std::pair(found, processed), std::pair(0, 0)) << marker;
+  }
+  EXPECT_THAT(notices(), IsEmpty());
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(heldBy(shield()), shieldRules);
+  EXPECT_EQ(heldBy(northbound()), northboundRules);
+  restart();
+  EXPECT_THAT(heldBy(shield()), testing::UnorderedElementsAreArray(shieldRules));
+}
+
+// Only a first value stands for all NEs, so the marker after an object names nothing.
+TEST_P(ShieldRules, RemovingAnObjectWidensNoRuleToAllNEs) {
+  ASSERT_OK(add({rule("ACTIVE=1|FDN=.1,.|LEVEL=1"), rule("ACTIVE=1|NE=.1|FDN=.|LEVEL=2"),
+                 rule("ACTIVE=1|NE=.1,.2|NETYPE=-1")}));
+  notices();
+  ASSERT_OK(shield().delMO(".1", found, processed));
+  EXPECT_EQ(std::pair(found, processed), std::pair(3, 3));
+  EXPECT_THAT(notices(), ElementsAre("26 [2 ACTIVE=1|LEVEL=2|FDN=.|] [3 ACTIVE=1|NE=.2|NETYPE=-1|]",
+                                     "27 [1 ACTIVE=1|LEVEL=1|FDN=.1,.|]"));
+  const Texts held{"2 ACTIVE=1|LEVEL=2|FDN=.|", "3 ACTIVE=1|NE=.2|NETYPE=-1|"};
+  EXPECT_THAT(heldBy(shield()), ElementsAreArray(held));
+  restart();
+  EXPECT_THAT(heldBy(shield()), ElementsAreArray(held));
+  EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation order by 1"), ElementsAre("2", "3"));
+}
+
 TEST_P(ShieldRules, LooksRulesUpById) {
-  ASSERT_OK(add({rule("NETYPE=-1"), rule("FDN=.1,.2|NE=.3")}));
+  ASSERT_OK(add({rule("NETYPE=-1"), rule("FDN=.1,.2")}));
   EXPECT_TRUE(shield().isAllNeFilterRule(1) && shield().isSelectNEType(1));
   for (const int32_t id : {2, 3}) {
     EXPECT_FALSE(shield().isAllNeFilterRule(id) || shield().isSelectNEType(id));
@@ -217,11 +307,71 @@ TEST_P(ShieldRules, AChangeWaitsForTheNoticesOfTheOneBeforeButAQueryDoesNot) {
       return shield().delAlarmShieldAttr({{1}}, {}, notDeleted);
     });
     EXPECT_EQ(deletion.wait_for(100ms), std::future_status::timeout);
-    EXPECT_THAT(heldBy(shield()), ElementsAre("1 LEVEL=2|"));
+    EXPECT_THAT(heldBy(shield()), ElementsAre("1 ACTIVE=0|LEVEL=2|NETYPE=-1|"));
   };
   EXPECT_OK(update({rule("LEVEL=2", 1)}));
   EXPECT_OK(deletion.get());
   EXPECT_THAT(heldBy(shield()), IsEmpty());
+}
+
+// Runs an action on the thread that traces a line ending in `line`, the first time it does. The
+// action may trace too.
+class TraceSeam : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+ public:
+  TraceSeam(std::string line, std::function<void()> action)
+      : m_line(std::move(line)), m_action(std::move(action)) {}
+
+  bool happened() const { return m_fired; }
+
+ private:
+  void sink_it_(const spdlog::details::log_msg& message) override {
+    const std::string_view text(message.payload.data(), message.payload.size());
+    if (text.ends_with(m_line) && !m_fired.exchange(true)) m_action();
+  }
+  void flush_() override {}
+
+  const std::string m_line;
+  const std::function<void()> m_action;
+  std::atomic<bool> m_fired = false;
+};
+
+// The engine's deletion has stored its change and left the lock; the manager has yet to announce.
+TEST_P(ShieldRules, AListingBetweenTheStepsOfADeletionShowsTheStoredRules) {
+  using Listing = std::tuple<int32_t, std::vector<int32_t>, StringList>;
+  const auto listing = [](const CAlmFiltRuleMgrBase& manager) {
+    Rules rules;
+    StringList owners;
+    const int32_t result = manager.queryAlarmShieldAttr(rules, owners);
+    std::vector<int32_t> ids;
+    for (const QzFMAlarmShieldAttr& rule : rules) ids.push_back(rule.FilterID);
+    return Listing{result, ids, owners};
+  };
+  ASSERT_OK(add({rule("NE=.1"), rule("NE=.2")}));
+  ASSERT_OK(addNorthbound({rule("NE=.3"), rule("NE=.4")}));
+  setTraceLevel(TraceLevel::Debug);
+
+  for (CAlmFiltRuleMgrBase* manager : {static_cast<CAlmFiltRuleMgrBase*>(&shield()),
+                                       static_cast<CAlmFiltRuleMgrBase*>(&northbound())}) {
+    const int32_t first = manager == &shield() ? 1 : 3;
+    Listing seen;
+    Texts held;
+    const auto seam = std::make_shared<TraceSeam>("CAlmFiltRuleMgrBase::DelFilterAttr leave", [&] {
+      // Another client's listing, which the deleting thread waits for.
+      std::tie(seen, held) = std::async(std::launch::async, [&] {
+                               return std::pair(listing(*manager), heldBy(*manager));
+                             }).get();
+    });
+    const auto logger = std::make_shared<spdlog::logger>("seam", seam);
+    logger->set_level(spdlog::level::debug);
+    setTraceLogger(logger);
+    ASSERT_OK(manager == &shield() ? shield().delAlarmShieldAttr({{first}}, {}, failed)
+                                   : northbound().delNBAlmFiltRules({{first}}, {}, failed));
+    ASSERT_TRUE(seam->happened());
+    EXPECT_EQ(seen, (Listing{Result::Ok, {first + 1}, {"owner"}}));
+    EXPECT_THAT(held, ElementsAre(HasSubstr(std::to_string(first + 1) + " ")));
+    EXPECT_EQ(listing(*manager), seen);
+  }
+  installHostServices(host.services());
 }
 
 }  // namespace

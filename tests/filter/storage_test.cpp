@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include "tests/filter/rules.h"
 
 namespace Zovoru::test {
@@ -77,10 +79,12 @@ TEST_P(StoredFilterRules, ReadBackWithAwkwardValues) {
 
 TEST_P(StoredFilterRules, ReadBackInTheirStoredForm) {
   ASSERT_OK(add({rule("TYPE=3|LEVEL=1,2|OTHER=a&cma-b")}));
-  const auto stored = rule("ACTIVE=0|MEMO=|TYPE=3|LEVEL=1,2|OTHER=a&amp-cma-b|NETYPE=-1", 1);
+  const auto stored = rule("ACTIVE=0|MEMO=|TYPE=3|LEVEL=1,2|OTHER=a&cma-b|NETYPE=-1", 1);
   EXPECT_THAT(afterRestart(), ElementsAre(stored));
   EXPECT_THAT(afterRestart(), ElementsAre(stored));
   EXPECT_THAT(sql("select ID, NESource from tbl_alarm_shield_id"), ElementsAre("1|NETYPE=-1"));
+  EXPECT_THAT(sql("select AlarmRule from tbl_alarm_shield_rule"),
+              ElementsAre("TYPE=3|LEVEL=1,2|OTHER=a&cma-b|"));
 }
 
 TEST_P(StoredFilterRules, CutAMemoInsideNoCharacterOrEscape) {
@@ -95,6 +99,23 @@ TEST_P(StoredFilterRules, CutAMemoInsideNoCharacterOrEscape) {
     ASSERT_OK(update({{1, {{"MEMO", {given}}}}}));
     EXPECT_THAT(afterRestart().front().Params, Contains(FilterParam{"MEMO", {kept}}));
   }
+}
+
+// The memo and NE source columns hold no NUL, so such a value would not come back.
+TEST_P(StoredFilterRules, RefuseValuesThatTheTablesCannotHold) {
+  ASSERT_OK(add({rule("ACTIVE=1|NE=.1")}));
+  notices();
+  const Texts held = heldBy(shield());
+  for (const FilterParam& unstorable : {FilterParam{"MEMO", {std::string("a\0b", 3)}},
+                                        FilterParam{"NE", {std::string(".2\0", 3)}}}) {
+    SCOPED_TRACE(unstorable.Name);
+    EXPECT_NE(add({{0, {{"ACTIVE", {"1"}}, unstorable}}}), Result::Ok);
+    EXPECT_NE(update({{1, {{"ACTIVE", {"1"}}, {"NE", {".1"}}, unstorable}}}), Result::Ok);
+  }
+  EXPECT_THAT(notices(), IsEmpty());
+  EXPECT_EQ(heldBy(shield()), held);
+  restart();
+  EXPECT_EQ(heldBy(shield()), held);
 }
 
 TEST_P(StoredFilterRules, KeepTheOrderOfTheirNESourcesWhereverTheRowsLie) {
@@ -150,7 +171,7 @@ TEST_P(StoredFilterRules, AnOutageRefusesChangesAndReusesNoId) {
     EXPECT_EQ(shield().delMO(".1", found, processed), Result::NoConnection);
   }
   ASSERT_OK(add({rule("NE=.2")}));
-  EXPECT_THAT(heldBy(shield()), ElementsAre("1 ACTIVE=1|NE=.1|", "2 NE=.2|"));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("1 ACTIVE=1|NE=.1|", "2 ACTIVE=0|NE=.2|"));
 }
 
 TEST_P(StoredFilterRules, OneFailedRowFailsEveryRuleOfAnAdd) {
@@ -186,6 +207,121 @@ TEST_P(StoredFilterRules, UpdatesAndDeletesChangeEachRuleWholeOrNotAtAll) {
   const Rules rewritten{rule("ACTIVE=0|NE=.3", 1), rule("ACTIVE=0|NE=.4", 2)};
   failEachStatement([&] { return update(rewritten, {"a", "b"}); }, resultSaysHowMany);
   failEachStatement([&] { return remove({{1}, {2}}); }, resultSaysHowMany);
+}
+
+// What the managers answer about one rule, each answer as a text.
+struct Answers {
+  Texts listed;     // The listing, each rule followed by its owner.
+  Texts announced;  // The notices of its addition, and then those of its deletion.
+  std::string lookups;
+
+  bool operator==(const Answers&) const = default;
+};
+
+void PrintTo(const Answers& answers, std::ostream* out) {
+  *out << testing::PrintToString(answers.listed) << testing::PrintToString(answers.announced)
+       << answers.lookups;
+}
+
+class ReloadedFilterRules : public FilterRuleTest {
+ protected:
+  // Adds the rule to an empty store, or puts it in place of another by an update, restarts if
+  // asked to, and asks about it.
+  template <class Manager>
+  Answers answersAbout(Manager& (*manager)(), const QzFMAlarmShieldAttr& given, bool updating,
+                       bool restarting) {
+    for (const char* table :
+         {"tbl_alarm_shield_rule", "tbl_alarm_shield_id", "tbl_func_rule_relation"}) {
+      sql(std::string("delete from ") + table);
+    }
+    restart();
+    Answers answers;
+    Rules rules{given};
+    if (updating) {
+      Rules first{rule("LEVEL=4|NE=.99")};
+      EXPECT_OK(addTo(manager(), first));
+      notices();
+      rules.front().FilterID = 1;
+      Rules updated;
+      EXPECT_OK((manager().*update(manager()))(rules, updated, {"owner"}, failed));
+      EXPECT_EQ(updated, rules);
+    } else {
+      EXPECT_OK(addTo(manager(), rules));
+    }
+    answers.announced = notices();
+    if (restarting) restart();
+    Rules listed;
+    StringList owners;
+    EXPECT_OK(manager().queryAlarmShieldAttr(listed, owners));
+    EXPECT_EQ(listed, rules) << "as the caller was told";
+    auto owner = owners.begin();
+    for (const QzFMAlarmShieldAttr& rule : listed) {
+      answers.listed.push_back(testing::PrintToString(rule) + " " + *owner++);
+    }
+    std::ranges::copy(heldBy(manager()), std::back_inserter(answers.listed));
+
+    StringList fdns;
+    manager().getSomeShieldAttr(1, fdns);
+    answers.lookups = testing::PrintToString(std::tuple(manager().isAllNeFilterRule(1),
+                                                        manager().isSelectNEType(1), fdns,
+                                                        duplicateOf(manager(), given)));
+    if constexpr (std::is_same_v<Manager, QzFMAlarmShieldManager>) {
+      answers.lookups += manager().isExistAllNeFilterCond() ? " hides all" : "";
+    }
+    EXPECT_OK(removeFrom(manager(), {{1}}));
+    std::ranges::copy(notices(), std::back_inserter(answers.announced));
+    return answers;
+  }
+
+ private:
+  static auto update(QzFMAlarmShieldManager& /*manager*/) {
+    return &QzFMAlarmShieldManager::updataAlarmShieldAttr;
+  }
+  static auto update(CNBAlmFilterMgr& /*manager*/) {
+    return &CNBAlmFilterMgr::updateNBAlmFiltRules;
+  }
+
+  // Gives the result of adding the rule once more.
+  template <class Manager>
+  int32_t duplicateOf(Manager& manager, const QzFMAlarmShieldAttr& given) {
+    Rules again{given};
+    return addTo(manager, again);
+  }
+
+  int32_t addTo(QzFMAlarmShieldManager& manager, Rules& rules) {
+    return manager.addAlarmShieldAttr(rules, {"owner"}, failed);
+  }
+  int32_t addTo(CNBAlmFilterMgr& manager, Rules& rules) {
+    return manager.addNBAlmFiltRules(rules, {"owner"}, failed);
+  }
+  int32_t removeFrom(QzFMAlarmShieldManager& manager, const Rules& rules) {
+    return manager.delAlarmShieldAttr(rules, {}, failed);
+  }
+  int32_t removeFrom(CNBAlmFilterMgr& manager, const Rules& rules) {
+    return manager.delNBAlmFiltRules(rules, {}, failed);
+  }
+};
+ON_BOTH_DATABASES(ReloadedFilterRules);
+
+TEST_P(ReloadedFilterRules, AnswerAsTheyDidBeforeARestart) {
+  host.clock.zone = {3600, 3600};
+  const std::vector<QzFMAlarmShieldAttr> cases{
+      rule("ACTIVE=1|LEVEL=1,2,3,4,5|TYPE=1,2,3,4,5,6"),
+      rule("LEVEL=1|CATEGORY=1"),
+      rule("MEMO=a|NE=.1|ACTIVE=1|FDN=.0.4|MEMO=b,c|NE=.|LEVEL=2|LEVEL=3"),
+      rule("NETYPE=100000|ACTIVE=01|INFO=100000,5,7,9|PRIORITY=3"),
+      rule("OTHER=x&cma-y|SPECIALALARMSTATUS=1&vtl-2|FDN=.1,.2"),
+      {0, {{"ACTIVE", {"1"}}, {"MEMO", {std::string(299, 'm') + "&"}}, {"NE", {"."}}}},
+  };
+  for (const QzFMAlarmShieldAttr& given : cases) {
+    SCOPED_TRACE(testing::PrintToString(given));
+    for (const bool updating : {false, true}) {
+      EXPECT_EQ(answersAbout(shield, given, updating, true),
+                answersAbout(shield, given, updating, false));
+      EXPECT_EQ(answersAbout(northbound, given, updating, true),
+                answersAbout(northbound, given, updating, false));
+    }
+  }
 }
 
 }  // namespace

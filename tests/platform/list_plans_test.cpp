@@ -50,7 +50,9 @@ TEST_P(ListPlans, ArchivingTakesAboutAsLongAsDeletingTheSameRowsByKey) {
   const auto deleting =
       timed([&] { sql("delete from tbl_alm_log where LogId = any(" + keys + ")"); });
   EXPECT_THAT(sql("select count(*) from tbl_alm_log"), ElementsAre(std::to_string(kAlarms)));
-  EXPECT_LT(archiving, 20 * deleting)
+  // A list that the planner cannot use as keys makes archiving take a thousand times as long. The
+  // margin leaves room for a sanitizer, which slows the library and not the server.
+  EXPECT_LT(archiving, 100 * deleting)
       << "archiving took " << seconds(archiving) << ", deleting " << seconds(deleting);
 }
 

@@ -62,6 +62,58 @@ TEST_P(Stores, EveryFieldOfARecordSurvivesARestart) {
   EXPECT_EQ(CFdnManager::instance()->GetStrFdn(alarms[0].LinkFDNId), ".11");
 }
 
+TEST_P(Stores, ARaisedRecordWithTextThatIsNotUtf8CostsTheBatchNothing) {
+  AlmRecord_t latin1 = alarmOn(".1");
+  latin1.MoName = "Caf\xe9 port 2";
+  latin1.LinkFDN = std::string(".1\0", 3);
+  std::vector<AlmRecord_t> alarms{alarmOn(".1", 2), latin1};
+  std::vector<AlmRecord_t> events{latin1, alarmOn(".1", 3)};
+  host.traces.take();
+  ASSERT_OK(current().raiseAlarms(alarms));
+  ASSERT_OK(CEventLogMgr::instance()->raiseEvents(events));
+  EXPECT_THAT(host.traces.take(), ElementsAre(HasSubstr("not UTF-8"), HasSubstr("not UTF-8")));
+  EXPECT_EQ(alarms[1].MoName, "Caf\uFFFD port 2");
+  EXPECT_EQ(events[0].LinkFDN, ".1\uFFFD");
+  restart();
+  EXPECT_THAT(held({1, 2}), ElementsAreArray(alarms));
+  EXPECT_THAT(sql("select LogId, MoName, LinkFDN from tbl_event_log order by LogId"),
+              ElementsAre("3|Caf\uFFFD port 2|.1\uFFFD", "4||"));
+}
+
+TEST_P(Stores, AnFDNOfAnyLengthHasOneIdAlsoInATableOfTheEarlierForm) {
+  // Text that does not compress, since PostgreSQL compresses what it puts into an index.
+  std::string longFdn = ".1.";
+  for (uint32_t seed = 1; longFdn.size() < 3003; seed = seed * 1103515245 + 12345) {
+    longFdn += static_cast<char>('a' + seed % 26);
+  }
+  for (const bool earlierForm : {false, true}) {
+    SCOPED_TRACE(earlierForm ? "earlier form" : "current form");
+    if (earlierForm) {
+      sql("drop table tbl_fdn");
+      sql(GetParam() == Backend::SQLite
+              ? "create table tbl_fdn (Id integer primary key, FDN text not null unique) strict"
+              : "create table tbl_fdn (Id integer primary key, FDN text collate \"C\" not null "
+                "unique)");
+      sql("insert into tbl_fdn values (1, '.1')");
+      restart();
+    }
+    AlmRecord_t alarm = alarmOn(".1");
+    alarm.FDN = longFdn;
+    AlmRecord_t other = alarm;
+    other.FDN += 'y';
+    std::vector<AlmRecord_t> alarms{alarm, other, alarm};
+    ASSERT_OK(current().raiseAlarms(alarms));
+    restart();
+    int32_t id = 0;
+    ASSERT_OK(CFdnManager::instance()->GetFdnId(longFdn, id));
+    EXPECT_EQ(id, alarms[0].FDNId);
+    EXPECT_EQ(id, alarms[2].FDNId);
+    EXPECT_NE(id, alarms[1].FDNId);
+    EXPECT_THAT(sql("select Id, length(FDN) from tbl_fdn order by Id"),
+                ElementsAre("1|2", "2|3003", "3|3004"));
+  }
+}
+
 TEST_P(Stores, AlarmIsInExactlyOneTableWhereverTheMoveFails) {
   raiseAlarms({alarmOn(".1")});
   const AlmRecordPtrList done{makeRecordPtr(finished({.LogId = 1}))};

@@ -60,6 +60,59 @@ TEST_P(OneNE, NewAlarmsAreAddedKnownOnesStayAndTheRestAreCleared) {
   EXPECT_THAT(mediated(), IsEmpty());
 }
 
+TEST_P(OneNE, AnAlarmListedTwiceIsStoredAndSentOnce) {
+  raiseAlarms({alarmOn(".2", 1)});
+  const AlmRecord_t twice = alarmOn(".1", 1);
+  devices->active[".1"] = {twice, alarmOn(".1", 2), twice};
+  devices->active[".2"] = {alarmOn(".2", 1), alarmOn(".2", 1)};
+  EXPECT_OK(synchronise(".1"));
+  EXPECT_OK(synchronise(".2"));
+  EXPECT_THAT(mediated(), ElementsAre(CsnList{2, 3}));
+
+  // Neither the same report again nor one with a single copy changes anything.
+  EXPECT_OK(synchronise(".1"));
+  devices->active[".1"] = {twice, alarmOn(".1", 2)};
+  devices->active[".2"] = {alarmOn(".2", 1)};
+  EXPECT_OK(synchronise(".1"));
+  EXPECT_OK(synchronise(".2"));
+  EXPECT_THAT(mediated(), IsEmpty());
+  restart();
+  EXPECT_THAT(sql("select NEOid, Id, IsCleared from tbl_cur_alm order by LogId"),
+              ElementsAre(".2|1|0", ".1|1|0", ".1|2|0"));
+}
+
+TEST_P(OneNE, TextThatIsNotUtf8IsStoredMendedWithTheRestOfTheReport) {
+  AlmRecord_t latin1 = alarmOn(".1", 1);
+  latin1.FDN = ".1.Caf\xe9";
+  latin1.MoName = "Caf\xe9 port 2";
+  latin1.ExtendInfo = std::string("a\0b\xff", 4);
+  devices->active[".1"] = {latin1, latin1, alarmOn(".1", 2)};
+  host.traces.take();
+  EXPECT_OK(synchronise(".1"));
+  EXPECT_THAT(host.traces.take(), Contains(HasSubstr("not UTF-8")).Times(1));
+  const auto batches = host.mediation.batches.take();
+  ASSERT_THAT(batches, ElementsAre(SizeIs(2)));
+  EXPECT_EQ(batches[0].front().MoName, "Caf\uFFFD port 2");
+
+  // The mended alarm is the one that the device keeps reporting.
+  EXPECT_OK(synchronise(".1"));
+  EXPECT_THAT(mediated(), IsEmpty());
+  restart();
+  EXPECT_THAT(sql("select FDN, MoName, ExtendInfo, IsCleared from tbl_cur_alm order by LogId"),
+              ElementsAre(".1.Caf\uFFFD|Caf\uFFFD port 2|a\uFFFDb\uFFFD|0", ".1|||0"));
+  EXPECT_EQ(held(1), batches[0].front());
+
+  // So does an NE that the inventory names with such bytes, from one run to the next.
+  const std::string latin1NE = ".Caf\xe9";
+  host.inventory.nes->push_back(latin1NE);
+  devices->active[latin1NE] = {alarmOn(latin1NE, 1)};
+  EXPECT_OK(synchronise(latin1NE));
+  EXPECT_OK(synchronise(latin1NE));
+  EXPECT_THAT(mediated(), ElementsAre(SizeIs(1)));
+  EXPECT_THAT(sql("select NEOid, NEFDN, IsCleared from tbl_cur_alm where NEOid <> '.1'"),
+              ElementsAre(".Caf\uFFFD|.Caf\uFFFD|0"));
+}
+
 TEST_P(OneNE, AFailedStatementFailsTheSynchronisationAndChangesNothing) {
   ASSERT_OK(synchronise(".1"));
   raiseAlarms({alarmOn(".1", 1)});
@@ -94,6 +147,21 @@ TEST_P(OneNE, OnlyAnNEThatIsKnownToBeGoneLosesItsAlarms) {
   EXPECT_EQ(synchronise("oid.8"), Result::Fail);
   EXPECT_THAT(devices->asked(), ElementsAre(".9"));
   EXPECT_THAT(activeAlarms(), ElementsAre(".0|1", ".9|1"));
+}
+
+TEST_P(OneNE, AnNEDeletedWhileItsDeviceAnswersGetsNoAlarmsBack) {
+  raiseAlarms({alarmOn(".1", 1), alarmOn(".2", 1)});
+  devices->active[".1"] = {alarmOn(".1", 1), alarmOn(".1", 2)};
+  devices->whenAsked = [this](const std::string& fdn) {
+    host.inventory.nes = {".2", ".3", ".4"};
+    bool deletedAny = false;
+    EXPECT_OK(CurAlmMgr::instance()->delNEAlarms(fdn, deletedAny));
+    EXPECT_TRUE(deletedAny);
+  };
+  EXPECT_EQ(synchronise(".1"), Result::Fail);
+  EXPECT_THAT(mediated(), IsEmpty());
+  restart();
+  EXPECT_THAT(sql("select NEOid from tbl_cur_alm"), ElementsAre(".2"));
 }
 
 TEST_P(OneNE, TheExtensionsAnswersDecide) {
@@ -149,6 +217,28 @@ TEST_P(OneNE, TheTrapProbeHasItsOwnExtensionWhichIsReleasedEvenWhenItThrows) {
   devices->whenAsked = [](const std::string&) { throw std::runtime_error("no route"); };
   EXPECT_EQ(synchronise(".1"), Result::UnexpectedException);
   EXPECT_THAT(registry->released, ElementsAre(kTrapProbeExtension, kTrapProbeExtension));
+}
+
+TEST_P(OneNE, AReportIsStoredAndClearedInAFewStatementsHoweverLong) {
+  for (int32_t id = 1; id <= 300; ++id) {
+    AlmRecord_t alarm = alarmOn(".1", id);
+    alarm.FDN = ".1." + std::to_string(id);
+    devices->active[".1"].push_back(alarm);
+  }
+  {
+    const StatementCount statements;
+    EXPECT_OK(synchronise(".1"));
+    EXPECT_LE(statements.seen(), 20);
+  }
+  devices->active.clear();
+  {
+    const StatementCount statements;
+    EXPECT_OK(synchronise(".1"));
+    EXPECT_LE(statements.seen(), 3);
+  }
+  restart();
+  EXPECT_THAT(sql("select count(*), sum(IsCleared) from tbl_cur_alm"), ElementsAre("300|300"));
+  EXPECT_THAT(sql("select count(*) from tbl_fdn"), ElementsAre("301"));
 }
 
 TEST_P(OneNE, OverlappingSynchronisationsAddEachAlarmOnce) {

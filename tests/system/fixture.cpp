@@ -21,7 +21,7 @@ struct Table {
 
 constexpr auto kTables = std::to_array<Table>({
     {"tbl_fm_counter", nullptr},
-    {"t_shield_id_tmp", nullptr},
+    {"t_shield_id_tmp", "'filter rule work table'"},
     {"tbl_fdn", "'object id|' || FDN"},
     {"tbl_func_rule_relation", "FuncType || '|' || RuleID"},
     {"tbl_alarm_shield_rule", "'alm_shield|' || ID"},

@@ -54,8 +54,8 @@ class KilledHost : public SystemTest,
 
 // The rules, each of which has rows in two or three tables, and the alarms on their way to the log.
 INSTANTIATE_TEST_SUITE_P(, KilledHost,
-                         testing::Combine(testing::Values("Shield", "AutoAck", "Redefine",
-                                                          "Alarms"),
+                         testing::Combine(testing::Values("Shield", "Northbound", "AutoAck",
+                                                          "Redefine", "Alarms"),
                                           testing::Values(Backend::SQLite, Backend::PostgreSQL)),
                          [](const auto& test) {
                            return std::get<std::string>(test.param) + "_" +

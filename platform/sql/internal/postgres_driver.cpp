@@ -17,14 +17,31 @@ using Reply = Handle<PGresult, PQclear>;
 
 constexpr Oid kByteaType = 17;
 
-// The "C" collation orders text by its bytes, as SQLite does.
+// The "C" collation orders text by its bytes, as SQLite does. A b-tree entry holds at most about
+// 2,700 bytes, so long texts are kept unique by a hash index, which compares the texts themselves
+// when their hashes meet. Earlier versions kept FDNs unique by a b-tree. Every current alarm is
+// cleared or acknowledged in its time; room left on its page keeps the row's new version there,
+// without new index entries, which makes clearing many alarms at once several times faster.
 constexpr Dialect kDialect{.parameter = "${}",
                            .inList = "= any(${}::integer[])",
                            .notInList = "<> all(${}::integer[])",
                            .textType = "text collate \"C\"",
                            .clobType = "bytea",
                            .rowIdColumn = ", rowid bigint generated always as identity",
-                           .tableOptions = ""};
+                           .tableOptions = "",
+                           .uniqueText = "exclude using hash ({} with =)",
+                           .schemaUpgrade = R"sql(
+do $$ begin
+  if exists (select from pg_constraint
+             where conrelid = 'tbl_fdn'::regclass and conname = 'tbl_fdn_fdn_key') then
+    alter table tbl_fdn drop constraint tbl_fdn_fdn_key;
+    alter table tbl_fdn add constraint tbl_fdn_fdn exclude using hash (FDN with =);
+  end if;
+  if not exists (select from pg_class
+                 where oid = 'tbl_cur_alm'::regclass and reloptions @> '{fillfactor=50}') then
+    alter table tbl_cur_alm set (fillfactor = 50);
+  end if;
+end $$)sql"};
 
 using Options = Handle<PQconninfoOption, PQconninfoFree>;
 
@@ -82,35 +99,48 @@ class PostgresSession final : public DriverSession {
   void commit() override {
     m_statementSavepoint = false;
     // An aborted transaction answers the commit with a rollback, not with an error.
-    if (std::string_view(PQcmdStatus(run("commit").get())) != "COMMIT") {
+    if (std::string_view(PQcmdStatus(run(withPendingControls("commit")).get())) != "COMMIT") {
       throw SAException("the database has rolled the transaction back");
     }
   }
 
   void rollback() override {
     m_statementSavepoint = false;
+    m_pendingControls.clear();
     run("rollback");
   }
 
+  // Setting and releasing a savepoint wait for the next statement, to go with it. Going back to
+  // one happens at once.
   void controlSavepoint(const std::string& sql) override {
-    run(std::exchange(m_statementSavepoint, false) ? "release statement; " + sql : sql);
+    if (std::exchange(m_statementSavepoint, false))
+      m_pendingControls.emplace_back("release statement");
+    m_pendingControls.push_back(sql);
+    if (!sql.starts_with("rollback")) return;
+    run(withPendingControls(""));
   }
 
-  // Sends a request so that its failure leaves an open transaction usable.
-  template <class Request>
-  Reply isolated(Request request) {
+  // Sends a request so that its failure leaves an open transaction usable. `send` issues it in its
+  // asynchronous form. Inside a transaction the request goes with its savepoint in one round trip.
+  template <class Send>
+  Reply isolated(Send send) {
     if (PQtransactionStatus(handle()) != PQTRANS_INTRANS) {
       deallocateUnused();
-      return checked(request(handle()));
+      if (send(handle()) != 1) throw lastError();
+      return checked(lastResult());
     }
-    controlSavepoint("savepoint statement");
-    m_statementSavepoint = true;
-    try {
-      return checked(request(handle()));
-    } catch (const SAException&) {
+    std::vector<std::string> controls = std::exchange(m_pendingControls, {});
+    if (std::exchange(m_statementSavepoint, false)) controls.emplace_back("release statement");
+    controls.emplace_back("savepoint statement");
+    std::vector<Reply> replies = pipelined(controls, send);
+    const auto failed = std::ranges::find_if_not(replies, succeeded);
+    m_statementSavepoint = failed == replies.end() || failed + 1 == replies.end();
+    if (failed == replies.end()) return std::move(replies.back());
+    const SAException error = errorOf(failed->get());
+    if (m_statementSavepoint) {
       const Reply ignored(PQexec(handle(), "rollback to statement"));
-      throw;
     }
+    throw error;
   }
 
   std::string newStatementName() { return "s" + std::to_string(++m_statementsNamed); }
@@ -120,10 +150,59 @@ class PostgresSession final : public DriverSession {
   PGconn* handle() const { return m_db.get(); }
   Reply run(const std::string& sql) { return checked(PQexec(handle(), sql.c_str())); }
 
+  static bool succeeded(const Reply& reply) {
+    const ExecStatusType status = PQresultStatus(reply.get());
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+  }
+
   // The first line says what is wrong. Further ones may quote the row.
-  SAException lastError() const {
-    const std::string message = PQerrorMessage(handle());
-    return SAException(message.substr(0, message.find('\n')));
+  static SAException errorOf(std::string_view message) {
+    return SAException(std::string(message.substr(0, message.find('\n'))));
+  }
+  static SAException errorOf(const PGresult* reply) {
+    return errorOf(reply ? PQresultErrorMessage(reply) : "the server sent no result");
+  }
+
+  // The result of the request just sent; any further ones are dropped.
+  PGresult* lastResult() const {
+    PGresult* last = nullptr;
+    while (PGresult* next = PQgetResult(handle())) {
+      PQclear(last);
+      last = next;
+    }
+    return last;
+  }
+
+  // Sends the controls and then the request without waiting in between, and returns the reply of
+  // each. Once one has failed, those after it are refused unread.
+  template <class Send>
+  std::vector<Reply> pipelined(const std::vector<std::string>& controls, Send send) {
+    if (PQenterPipelineMode(handle()) != 1) throw lastError();
+    bool sent = true;
+    for (const std::string& control : controls) {
+      sent = sent && PQsendQueryParams(handle(), control.c_str(), 0, nullptr, nullptr, nullptr,
+                                       nullptr, 0) == 1;
+    }
+    sent = sent && send(handle()) == 1 && PQpipelineSync(handle()) == 1;
+    if (!sent) {  // Only a connection that is lost refuses to send.
+      const SAException error = lastError();
+      PQexitPipelineMode(handle());
+      throw error;
+    }
+    std::vector<Reply> replies;
+    for (size_t i = 0; i <= controls.size(); ++i) replies.emplace_back(lastResult());
+    const Reply sync(PQgetResult(handle()));
+    PQexitPipelineMode(handle());
+    return replies;
+  }
+
+  SAException lastError() const { return errorOf(PQerrorMessage(handle())); }
+
+  // The statement after the savepoint controls that wait, which are sent with it.
+  std::string withPendingControls(const std::string& sql) {
+    std::string all;
+    for (const std::string& control : std::exchange(m_pendingControls, {})) all += control + "; ";
+    return sql.empty() && !all.empty() ? all.substr(0, all.size() - 2) : all + sql;
   }
 
   Reply checked(PGresult* result) const {
@@ -139,6 +218,7 @@ class PostgresSession final : public DriverSession {
 
   Handle<PGconn, PQfinish> m_db;
   bool m_statementSavepoint = false;  // The last statement's savepoint is still to be released.
+  std::vector<std::string> m_pendingControls;  // Savepoint controls not sent yet.
   uint64_t m_statementsNamed = 0;
   std::vector<std::string> m_unusedStatements;
 };
@@ -147,8 +227,10 @@ class PostgresStatement final : public DriverStatement {
  public:
   PostgresStatement(PostgresSession& session, const std::string& sql)
       : m_session(session), m_name(session.newStatementName()) {
-    session.isolated([&](PGconn* db) { return PQprepare(db, name(), sql.c_str(), 0, nullptr); });
-    m_description = session.isolated([&](PGconn* db) { return PQdescribePrepared(db, name()); });
+    session.isolated(
+        [&](PGconn* db) { return PQsendPrepare(db, name(), sql.c_str(), 0, nullptr); });
+    m_description =
+        session.isolated([&](PGconn* db) { return PQsendDescribePrepared(db, name()); });
   }
 
   ~PostgresStatement() override { m_session.deallocateLater(std::move(m_name)); }
@@ -169,8 +251,8 @@ class PostgresStatement final : public DriverStatement {
       binary.push_back(raw);
     }
     m_rows = m_session.isolated([&](PGconn* db) {
-      return PQexecPrepared(db, name(), static_cast<int>(data.size()), data.data(), lengths.data(),
-                            binary.data(), /*resultFormat=*/0);
+      return PQsendQueryPrepared(db, name(), static_cast<int>(data.size()), data.data(),
+                                 lengths.data(), binary.data(), /*resultFormat=*/0);
     });
   }
 

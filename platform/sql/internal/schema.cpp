@@ -8,6 +8,19 @@
 namespace Zovoru {
 namespace {
 
+// Each "{unique COLUMN}" becomes the dialect's constraint for that column.
+std::string withUniqueTexts(std::string text, const Dialect& dialect) {
+  constexpr std::string_view kOpening = "{unique ";
+  for (size_t at = 0; (at = text.find(kOpening, at)) != std::string::npos;) {
+    const size_t end = text.find('}', at);
+    const std::string column = text.substr(at + kOpening.size(), end - at - kOpening.size());
+    const std::string constraint = replaceString(dialect.uniqueText, "{}", column);
+    text.replace(at, end + 1 - at, constraint);
+    at += constraint.size();
+  }
+  return text;
+}
+
 StringList schemaStatements(const Dialect& dialect) {
   std::string text;
   for (const std::string& line : ZeltUtils::split(kSchemaText, '\n')) {
@@ -17,6 +30,7 @@ StringList schemaStatements(const Dialect& dialect) {
   text = replaceString(text, "{clob}", dialect.clobType);
   text = replaceString(text, "{rowid}", dialect.rowIdColumn);
   text = replaceString(text, "{options}", dialect.tableOptions);
+  text = withUniqueTexts(text, dialect);
   StringList statements = ZeltUtils::split(text, ';');
   statements.pop_back();  // The blanks after the last semicolon.
   return statements;
@@ -40,6 +54,7 @@ void createSchema(SAConnection& db) {
   for (const std::string& statement : schemaStatements(db.dialect())) {
     runSchemaStatement(db, statement);
   }
+  if (*db.dialect().schemaUpgrade != '\0') executeSql(db, db.dialect().schemaUpgrade);
   transaction.commit_tran();
 }
 

@@ -16,7 +16,9 @@ constexpr Dialect kDialect{.parameter = "?",
                            .textType = "text",
                            .clobType = "any",
                            .rowIdColumn = "",
-                           .tableOptions = "strict"};
+                           .tableOptions = "strict",
+                           .uniqueText = "unique ({})",
+                           .schemaUpgrade = ""};
 
 class SqliteStatement;
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
+#include "platform/base/trace.h"
 #include "platform/sql/guard.h"
 #include "platform/sql/table_names.h"
 #include "platform/tables/fdn_ids.h"
@@ -68,6 +69,14 @@ const StringList& columnNames() {
   return names;
 }
 
+// Hands `visit` each text column of the record.
+template <class Record, class Visit>
+void forEachText(Record& record, Visit visit) {
+  forEachColumn(record, [&](auto, auto& value) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) visit(value);
+  });
+}
+
 void readField(const SAField& field, std::string& value) { value = field.asString(); }
 
 template <class Number>
@@ -108,6 +117,34 @@ SqlText selectCsns(const Sources& sources, int32_t category, const TargetConditi
 }
 
 }  // namespace
+
+bool isStorable(const AlmRecord_t& record) {
+  bool storable = true;
+  forEachText(record, [&](const std::string& text) {
+    storable = storable && text.find('\0') == std::string::npos && isValidUtf8(text);
+  });
+  return storable;
+}
+
+void mendText(AlmRecord_t& record) {
+  forEachText(record, [](std::string& text) { text = toStorableText(text); });
+}
+
+void makeTextStorable(const char* operation, std::span<AlmRecord_t> records) {
+  size_t changed = 0;
+  for (AlmRecord_t& record : records) {
+    if (isStorable(record)) continue;
+    mendText(record);
+    ++changed;
+  }
+  traceMendedText(operation, changed);
+}
+
+void traceMendedText(const char* operation, size_t records) {
+  if (records == 0) return;
+  traceWarning("%s, %d records hold bytes that are not UTF-8 or a NUL, stored as U+FFFD", operation,
+               records);
+}
 
 Source unfinishedAlarms() { return {kCurrentAlarmTable, "IsCleared != 1 or IsConfirmed != 1"}; }
 
@@ -155,17 +192,22 @@ void insert(SAConnection& db, const std::string& table, std::span<const AlmRecor
 
 void updateStates(SAConnection& db, const std::string& table,
                   std::span<const AlmRecord_t> records) {
-  if (records.empty()) return;
-  StringList assignments;
-  forEachStateColumn(records.front(), [&](const std::string& column, auto) {
-    assignments.push_back(column + " = :" + column);
-  });
-  SACommand update(
-      db, "update " + table + " set " + List2String(assignments, ", ") + " where LogId = :csn");
+  // Alarms cleared or acknowledged together mostly share their new state, so that one statement
+  // writes them all.
+  std::map<std::vector<int64_t>, std::vector<int32_t>> csnsByState;
   for (const AlmRecord_t& record : records) {
-    forEachStateColumn(record, [&](auto column, auto value) { update.Param(column) = value; });
-    update.Param("csn") = record.LogId;
-    update.Execute();
+    std::vector<int64_t> state;
+    forEachStateColumn(record, [&](auto, auto value) { state.push_back(value); });
+    csnsByState[std::move(state)].push_back(record.LogId);
+  }
+  for (const auto& [state, csns] : csnsByState) {
+    SqlText assignments;
+    size_t position = 0;
+    forEachStateColumn(records.front(), [&](const std::string& column, auto) {
+      assignments += {(position == 0 ? "" : ", ") + column + " = ?", {state[position]}};
+      ++position;
+    });
+    executeSql(db, "update " + table + " set " + assignments + " where " + isAnyOf("LogId", csns));
   }
 }
 

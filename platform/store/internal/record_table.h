@@ -24,6 +24,17 @@ using Sources = std::vector<Source>;
 Source unfinishedAlarms();
 Source finishedCurrentAlarms();
 
+// Whether both databases can hold each text of the record.
+bool isStorable(const AlmRecord_t& record);
+
+// Makes each text of the record storable (see toStorableText). Sources send what they send, and
+// one bad byte must cost no record its place.
+void mendText(AlmRecord_t& record);
+
+// Mends the records that need it, with one trace under the operation's name when any did.
+void makeTextStorable(const char* operation, std::span<AlmRecord_t> records);
+void traceMendedText(const char* operation, size_t records);
+
 // Gives new records their CSNs and works out their FDN ids and local times. Needs a transaction.
 void completeNewRecords(SAConnection& db, std::span<AlmRecord_t> records);
 

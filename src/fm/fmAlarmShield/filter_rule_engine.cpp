@@ -34,10 +34,10 @@ int32_t CAlmFiltRuleMgrBase::loadRules(const char* operation, bool northbound) {
 int32_t CAlmFiltRuleMgrBase::queryAlarmShieldAttr(QzFMAlarmShieldAttrList& rules,
                                                   StringList& functionIds) const {
   const FunctionTrace scope("CAlmFiltRuleMgrBase::queryFilterAttr");
-  {
-    Read_Lock_Guard guard(m_ShieldListMutex);
-    rules.insert(rules.end(), m_ShieldList.begin(), m_ShieldList.end());
-  }
+  // The owners are read under the lock too: a writer holds it until both the tables and the held
+  // list show its change, so the listing is of one moment.
+  Read_Lock_Guard guard(m_ShieldListMutex);
+  rules.insert(rules.end(), m_ShieldList.begin(), m_ShieldList.end());
   const int32_t result = filterCond2ParamList(rules, functionIds);
   if (result != Result::Ok) {
     traceError("CAlmFiltRuleMgrBase::queryAlarmShieldAttr, filterCond2ParamList result = [%d]",
@@ -152,6 +152,27 @@ void CAlmFiltRuleMgrBase::DelCondListFromMem(const QzFMAlarmShieldAttrList& rule
       continue;
     }
     m_ShieldList.remove_if([&](const auto& held) { return held.FilterID == rule.FilterID; });
+  }
+}
+
+QzFMAlarmShieldAttrList CAlmFiltRuleMgrBase::heldVersionsOf(
+    const QzFMAlarmShieldAttrList& rules) const {
+  QzFMAlarmShieldAttrList held;
+  for (const QzFMAlarmShieldAttr& rule : rules) {
+    const QzFMAlarmShieldAttr* found = findHeld(rule.FilterID);
+    held.push_back(found ? *found : QzFMAlarmShieldAttr{rule.FilterID});
+  }
+  return held;
+}
+
+void CAlmFiltRuleMgrBase::collectHeld(const QzFMAlarmShieldAttrList& rules,
+                                      QzFMAlarmShieldAttrList& held) const {
+  for (const QzFMAlarmShieldAttr& rule : rules) {
+    const QzFMAlarmShieldAttr* found = findHeld(rule.FilterID);
+    if (found &&
+        std::ranges::find(held, rule.FilterID, &QzFMAlarmShieldAttr::FilterID) == held.end()) {
+      held.push_back(*found);
+    }
   }
 }
 

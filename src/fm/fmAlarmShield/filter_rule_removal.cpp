@@ -1,5 +1,7 @@
 // Deleting rules, and taking a deleted object out of them.
 #include "fm/filter_rule_engine.h"
+#include "platform/alarm/fdn.h"
+#include "platform/alarm/validity.h"
 #include "platform/base/batch_result.h"
 #include "src/fm/fmAlarmShield/operation.h"
 
@@ -8,6 +10,12 @@ namespace {
 
 constexpr FilterRuleOperation kDelete{"delAlmFiltRules"};
 constexpr FilterRuleOperation kRemoveObject{"delMOForFiltRules", Result::Fail};
+
+// The marker of all NEs, and any other text that is not an object's FDN, would match the NE sources
+// of objects that are not removed.
+bool namesOneObject(const std::string& fdn) {
+  return fdn != kAllObjectsFdn && CAlmValidCheck::isFDNValid(fdn);
+}
 
 }  // namespace
 
@@ -28,28 +36,45 @@ int32_t CAlmFiltRuleMgrBase::delAlmFiltRules(const QzFMAlarmShieldAttrList& rule
     traceInfo("CAlmFiltRuleMgrBase::delAlmFiltRules,_alarmShieldMedSetup is NULL");
     return Result::Fail;
   }
+  QzFMAlarmShieldAttrList gone;
   const auto deleteEach = [&](SAConnection& db) {
     FailedIds failures;
     for (const QzFMAlarmShieldAttr& rule : rules) {
-      const int32_t result = inTransaction(db, [&](SAConnection&) { return deleteRule(db, rule); });
-      if (result == Result::Ok) {
-        deleted.push_back(rule);
-      } else {
-        addFailedId(failures, rule.FilterID, result);
+      bool rowsWereGone = false;
+      const int32_t result = inTransaction(db, [&](SAConnection&) {
+        const int32_t removed = deleteRule(db, rule);
+        // A held rule whose rows were deleted beneath the service must not act on until a
+        // restart: it loses its owner and leaves the held list, and still counts as not found.
+        if (removed != Result::NothingToDelete || !findHeld(rule.FilterID)) return removed;
+        rowsWereGone = true;
+        return deleteOwner(db, rule);
+      });
+      if (result == Result::Ok) gone.push_back(rule);
+      if (result != Result::Ok || rowsWereGone) {
+        addFailedId(failures, rule.FilterID, rowsWereGone ? Result::NothingToDelete : result);
       }
     }
     failed = countFailedIds(failures);
     return batchResult(failures, rules.size());
   };
   Write_Lock_Guard guard(m_ShieldListMutex);
-  return kDelete.onConnection(deleteEach);
+  const int32_t result = kDelete.onConnection(deleteEach);
+  // Whatever ended the work, the rules that it committed leave the held list.
+  const QzFMAlarmShieldAttrList held = heldVersionsOf(gone);
+  DelCondListFromMem(gone);
+  deleted.insert(deleted.end(), held.begin(), held.end());
+  return result;
 }
 
 int32_t CAlmFiltRuleMgrBase::deleteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule) const {
+  const int32_t result = m_alarmShieldDB->delAlarmShieldAttr(db, rule);
+  return result == Result::Ok ? deleteOwner(db, rule) : result;
+}
+
+int32_t CAlmFiltRuleMgrBase::deleteOwner(SAConnection& db, const QzFMAlarmShieldAttr& rule) {
   FuncRuleRelation_t owner;
   createDelFuncRuleRelation(rule, owner);
-  const int32_t result = m_alarmShieldDB->delAlarmShieldAttr(db, rule);
-  return result == Result::Ok ? CFuncRuleRelationMgr::instance()->delRecordEx(db, owner) : result;
+  return CFuncRuleRelationMgr::instance()->delRecordEx(db, owner);
 }
 
 int32_t CAlmFiltRuleMgrBase::delMOForFiltRules(const std::string& fdn,
@@ -61,20 +86,26 @@ int32_t CAlmFiltRuleMgrBase::delMOForFiltRules(const std::string& fdn,
     traceInfo("CAlmFiltRuleMgrBase::delMOForFiltRules, m_alarmShieldDB is NULL");
     return Result::Fail;
   }
+  found = 0;
+  processed = 0;
+  if (!namesOneObject(fdn)) {
+    traceInfo("CAlmFiltRuleMgrBase::delMOForFiltRules, %s names no object", fdn);
+    return Result::Ok;
+  }
   Write_Lock_Guard guard(m_ShieldListMutex);
   return kRemoveObject.onConnection([&](SAConnection& db) {
     ObjectRemoval removal{fdn};
     int32_t result = findRulesToChange(db, removal);
     found = static_cast<int32_t>(removal.deleteIds.size() + removal.updateIds.size());
-    processed = 0;
     if (result != Result::Ok || found == 0) return result;
 
     result = inTransaction(db, [&](SAConnection&) { return removeObject(db, removal); });
     if (result != Result::Ok) return Result::Fail;
     processed = found;
+    QzFMAlarmShieldAttrList held = heldVersionsOf(removal.deleted);
     DelCondListFromMem(removal.deleted);
     replaceHeld(removal.updated);
-    deleted.splice(deleted.end(), removal.deleted);
+    deleted.splice(deleted.end(), held);
     updated.splice(updated.end(), removal.updated);
     return Result::Ok;
   });
@@ -116,7 +147,27 @@ int32_t CAlmFiltRuleMgrBase::removeObject(SAConnection& db, ObjectRemoval& remov
     return result;
   }
   // Read before the commit, so that a failure cannot leave the held list behind the tables.
-  return updateIds.empty() ? Result::Ok : m_alarmShieldDB->getFilterCond(db, updated, updateIds);
+  result = updateIds.empty() ? Result::Ok : m_alarmShieldDB->getFilterCond(db, updated, updateIds);
+  return result == Result::Ok ? deleteWidenedRules(db, removal) : result;
+}
+
+// A rule that names the marker of all NEs after the object, where the marker counts for nothing,
+// would cover all NEs without the object. It goes instead.
+int32_t CAlmFiltRuleMgrBase::deleteWidenedRules(SAConnection& db, ObjectRemoval& removal) const {
+  auto& updated = removal.updated;
+  for (auto rule = updated.begin(); rule != updated.end();) {
+    const QzFMAlarmShieldAttr* held = findHeld(rule->FilterID);
+    if (!isAllNEFilterRule(rule->Params) || !held || isAllNEFilterRule(held->Params)) {
+      ++rule;
+      continue;
+    }
+    if (const int32_t result = deleteRule(db, {rule->FilterID}); result != Result::Ok) {
+      return result;
+    }
+    removal.deleted.push_back({rule->FilterID});
+    rule = updated.erase(rule);
+  }
+  return Result::Ok;
 }
 
 }  // namespace Zovoru

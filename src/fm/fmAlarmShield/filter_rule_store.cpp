@@ -5,33 +5,13 @@
 #include "platform/base/trace.h"
 #include "platform/sql/guard.h"
 #include "platform/tables/filter_rule_tables.h"
-#include "src/fm/fmAlarmShield/conditions.h"
+#include "src/fm/fmAlarmShield/rule_rows.h"
 
 namespace Zovoru {
 namespace {
 
 // Both kinds of rule share one table; the offset keeps northbound rows out of shield queries.
 constexpr int32_t kNorthboundActiveOffset = 100;
-
-struct RuleRow {
-  int64_t active = 0;
-  std::string text{};
-  std::string memo{};
-};
-
-RuleRow rowOf(const QzFMAlarmShieldAttr& rule) {
-  RuleRow row;
-  for (const FilterParam& condition : rule.Params) {
-    if (condition.Name == RuleKey::Active) {
-      row.active = leadingNumber(StrList2String(condition.Values));
-    } else if (condition.Name == RuleKey::Memo) {
-      row.memo = StringResize(StrList2String(condition.Values), QzFMAlarmShieldPO::kMaxMemoLength);
-    } else if (!isNESource(condition)) {
-      row.text += writeRuleItem(condition);
-    }
-  }
-  return row;
-}
 
 }  // namespace
 
@@ -98,7 +78,7 @@ int32_t QzFMAlarmShieldPO::copyNESources(SAConnection& db, const std::string& wo
 }
 
 int32_t QzFMAlarmShieldPO::insertRuleRow(SAConnection& db, const QzFMAlarmShieldAttr& rule) const {
-  RuleRow row = rowOf(rule);
+  RuleRows row = rowsOf(rule);
   row.active += activeOffset();
   traceInfo("addAlarmShieldAttr, ID:%d,active:%d,rule:%s,Memo:%s", rule.FilterID, row.active,
             row.text, row.memo);

@@ -4,8 +4,8 @@
 #include "fm/filter_rule_engine.h"
 #include "platform/base/batch_result.h"
 #include "platform/sql/tools.h"
-#include "src/fm/fmAlarmShield/conditions.h"
 #include "src/fm/fmAlarmShield/operation.h"
+#include "src/fm/fmAlarmShield/rule_rows.h"
 
 namespace Zovoru {
 namespace {
@@ -15,13 +15,17 @@ constexpr FilterRuleOperation kUpdate{"updateAlmFiltRules"};
 
 void addNESourceRows(SACommand& batch, const QzFMAlarmShieldAttr& rule) {
   batch.Param("ID") = rule.FilterID;
-  for (const FilterParam& condition : rule.Params) {
-    if (!isNESource(condition)) continue;
-    for (const std::string& value : condition.Values) {
-      batch.Param("NESource") = neSourceText(condition.Name, value);
-      batch.EndRow();
-    }
+  for (const std::string& source : rowsOf(rule).neSources) {
+    batch.Param("NESource") = source;
+    batch.EndRow();
   }
+}
+
+int32_t emptyWorkTable(SAConnection& db) {
+  return reportingErrors("CAlmFiltRuleMgrBase::emptyWorkTable", Result::Fail, [&] {
+    CFMDBTools::truncateTable(db, kNESourceWorkTable);
+    return Result::Ok;
+  });
 }
 
 int32_t addOwners(SAConnection& db, const FuncRuleRelationList& owners) {
@@ -60,7 +64,7 @@ int32_t CAlmFiltRuleMgrBase::addAlmFiltRules(QzFMAlarmShieldAttrList& rules,
     result = CheckRuleMax(rules);
     if (result == Result::Ok) result = checkNoDuplicates(rules);
     if (result != Result::Ok) return result;
-    result = kAdd.withWorkTable(
+    result = kAdd.onConnection(
         [&](SAConnection& db) { return storeNewRules(db, rules, functionIds, failed); });
     if (result != Result::Ok) return result;
     m_ShieldList.insert(m_ShieldList.end(), rules.begin(), rules.end());
@@ -68,11 +72,24 @@ int32_t CAlmFiltRuleMgrBase::addAlmFiltRules(QzFMAlarmShieldAttrList& rules,
   });
 }
 
-int32_t CAlmFiltRuleMgrBase::prepareNewRules(QzFMAlarmShieldAttrList& rules) const {
+bool CAlmFiltRuleMgrBase::toHeldForms(QzFMAlarmShieldAttrList& rules, const char* operation) {
   if (!std::ranges::all_of(rules, CheckShieldConValid)) {
-    traceInfo("CAlmFiltRuleMgrBase::addAlmFiltRules,FilterConds is invalidate.");
-    return Result::Fail;
+    traceInfo("CAlmFiltRuleMgrBase::%s,FilterConds is invalidate.", operation);
+    return false;
   }
+  for (QzFMAlarmShieldAttr& rule : rules) {
+    std::optional<QzFMAlarmShieldAttr> held = heldFormOf(rule);
+    if (!held) {
+      traceInfo("CAlmFiltRuleMgrBase::%s,the rule would not read back.", operation);
+      return false;
+    }
+    rule = std::move(*held);
+  }
+  return true;
+}
+
+int32_t CAlmFiltRuleMgrBase::prepareNewRules(QzFMAlarmShieldAttrList& rules) const {
+  if (!toHeldForms(rules, "addAlmFiltRules")) return Result::Fail;
   if (!m_alarmShieldDB) {
     traceInfo("CAlmFiltRuleMgrBase::addAlmFiltRules,_alarmShieldMedSetup is NULL");
     return Result::Fail;
@@ -84,22 +101,31 @@ int32_t CAlmFiltRuleMgrBase::prepareNewRules(QzFMAlarmShieldAttrList& rules) con
   return Result::Ok;
 }
 
+// The work table holds the rules' NE sources for the length of the transaction only, so that no
+// other write finds rows of this one there.
+int32_t CAlmFiltRuleMgrBase::fillWorkTable(SAConnection& db, const QzFMAlarmShieldAttrList& rules) {
+  const int32_t emptied = emptyWorkTable(db);
+  return emptied == Result::Ok ? insertFDN(db, rules, kNESourceWorkTable) : emptied;
+}
+
 int32_t CAlmFiltRuleMgrBase::storeNewRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
                                            const StringList& functionIds, uint32_t& failed) const {
-  if (const int32_t filled = insertFDN(db, rules, kNESourceWorkTable); filled != Result::Ok) {
-    traceError("CAlmFiltRuleMgrBase::addAlmFiltRules, insertFDN failed!");
-    return filled;
-  }
   FuncRuleRelationList owners;
   createFuncRuleRelationList(rules, functionIds, owners);
 
   // Until the commit has succeeded, no rule is stored.
   failed = static_cast<uint32_t>(rules.size());
   const int32_t result = inTransaction(db, [&](SAConnection&) {
+    if (const int32_t filled = fillWorkTable(db, rules); filled != Result::Ok) {
+      traceError("CAlmFiltRuleMgrBase::addAlmFiltRules, insertFDN failed!");
+      return filled;
+    }
     uint32_t refused = 0;
-    const int32_t written =
-        m_alarmShieldDB->addAlarmShieldAttr(db, rules, kNESourceWorkTable, refused);
-    return written == Result::Ok ? addOwners(db, owners) : Result::WriteFailed;
+    if (m_alarmShieldDB->addAlarmShieldAttr(db, rules, kNESourceWorkTable, refused) != Result::Ok) {
+      return Result::WriteFailed;
+    }
+    const int32_t owned = addOwners(db, owners);
+    return owned == Result::Ok ? emptyWorkTable(db) : owned;
   });
   if (result == Result::Ok) failed = 0;
   return result;
@@ -107,12 +133,11 @@ int32_t CAlmFiltRuleMgrBase::storeNewRules(SAConnection& db, const QzFMAlarmShie
 
 int32_t CAlmFiltRuleMgrBase::updateAlmFiltRules(QzFMAlarmShieldAttrList& rules,
                                                 QzFMAlarmShieldAttrList& updated,
-                                                const StringList& functionIds, uint32_t& failed) {
+                                                const StringList& functionIds, uint32_t& failed,
+                                                QzFMAlarmShieldAttrList* replaced,
+                                                QzFMAlarmShieldAttrList* gone) {
   return kUpdate.run([&] {
-    if (!std::ranges::all_of(rules, CheckShieldConValid)) {
-      traceInfo("CAlmFiltRuleMgrBase::updateAlmFiltRules,QzFMAlarmShieldAttrList is invalidate.");
-      return Result::Fail;
-    }
+    if (!toHeldForms(rules, "updateAlmFiltRules")) return Result::Fail;
     if (!m_alarmShieldDB) {
       traceInfo("CAlmFiltRuleMgrBase::updateAlmFiltRules,m_alarmShieldDB is NULL");
       return Result::Fail;
@@ -125,8 +150,17 @@ int32_t CAlmFiltRuleMgrBase::updateAlmFiltRules(QzFMAlarmShieldAttrList& rules,
       failed = static_cast<uint32_t>(rules.size());
       return checked;
     }
-    return kUpdate.withWorkTable(
-        [&](SAConnection& db) { return rewriteRules(db, rules, functionIds, updated, failed); });
+    Rewrite rewrite;
+    const int32_t result = kUpdate.onConnection(
+        [&](SAConnection& db) { return rewriteRules(db, rules, functionIds, rewrite, failed); });
+    // Whatever ended the work, the rules that it committed are held in their new form.
+    if (replaced) collectHeld(rewrite.rewritten, *replaced);
+    replaceHeld(rewrite.rewritten);
+    updated.splice(updated.end(), rewrite.rewritten);
+    QzFMAlarmShieldAttrList vanished = heldVersionsOf(rewrite.vanished);
+    DelCondListFromMem(vanished);
+    if (gone) gone->splice(gone->end(), vanished);
+    return result;
   });
 }
 
@@ -159,25 +193,36 @@ int32_t CAlmFiltRuleMgrBase::checkRuleMaxAfterUpdate(const QzFMAlarmShieldAttrLi
 }
 
 int32_t CAlmFiltRuleMgrBase::rewriteRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
-                                          const StringList& functionIds,
-                                          QzFMAlarmShieldAttrList& updated,
+                                          const StringList& functionIds, Rewrite& rewrite,
                                           uint32_t& failed) const {
   FailedIds failures;
   auto nextFunctionId = functionIds.begin();
   for (const QzFMAlarmShieldAttr& rule : rules) {
-    CFMDBTools::truncateTable(db, kNESourceWorkTable);
-    if (const int32_t filled = insertFDN(db, {rule}, kNESourceWorkTable); filled != Result::Ok) {
-      traceError("CAlmFiltRuleMgrBase::updateAlmFiltRules, insertFDN failed!");
-      return filled;
-    }
     const auto* functionId = nextFunctionId == functionIds.end() ? nullptr : &*nextFunctionId++;
-    const int32_t result =
-        inTransaction(db, [&](SAConnection&) { return rewriteRule(db, rule, functionId); });
-    if (result == Result::Ok) {
-      updated.push_back(rule);
-    } else {
-      addFailedId(failures, rule.FilterID, result);
+    bool filled = true;
+    bool rowsWereGone = false;
+    const int32_t result = inTransaction(db, [&](SAConnection&) {
+      if (const int32_t sources = fillWorkTable(db, {rule}); sources != Result::Ok) {
+        traceError("CAlmFiltRuleMgrBase::updateAlmFiltRules, insertFDN failed!");
+        filled = false;
+        return sources;
+      }
+      const int32_t rewritten = rewriteRule(db, rule, functionId);
+      if (rewritten == Result::Ok) return emptyWorkTable(db);
+      // As a deletion does, a rule whose rows were deleted beneath the service stops acting.
+      if (rewritten != Result::NothingToDelete) return rewritten;
+      rowsWereGone = true;
+      const int32_t owner = deleteOwner(db, rule);
+      return owner == Result::Ok ? emptyWorkTable(db) : owner;
+    });
+    // Without its NE sources no later rule can be written either.
+    if (!filled) return result;
+    if (result == Result::Ok && !rowsWereGone) {
+      rewrite.rewritten.push_back(rule);
+      continue;
     }
+    if (result == Result::Ok) rewrite.vanished.push_back({rule.FilterID});
+    addFailedId(failures, rule.FilterID, rowsWereGone ? Result::NothingToDelete : result);
   }
   failed = countFailedIds(failures);
   return batchResult(failures, rules.size());

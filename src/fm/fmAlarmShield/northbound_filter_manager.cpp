@@ -44,10 +44,6 @@ int32_t CNBAlmFilterMgr::delNBAlmFiltRules(const QzFMAlarmShieldAttrList& rules,
   MutexGuard change(m_changeMutex);
   QzFMAlarmShieldAttrList deleted;
   const int32_t result = delAlmFiltRules(rules, functionIds, deleted, failed);
-  {
-    Write_Lock_Guard guard(m_ShieldListMutex);
-    DelCondListFromMem(deleted);
-  }
   announce(Notice::NorthboundRulesDeleted, deleted);
   return result;
 }
@@ -58,12 +54,10 @@ int32_t CNBAlmFilterMgr::updateNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
   traceInfo("CNBAlmFilterMgr::updateNBAlmFiltRules, update start");
   MutexGuard change(m_changeMutex);
   QzFMAlarmShieldAttrList updated;  // What the caller's list holds already is not stored.
-  const int32_t result = updateAlmFiltRules(rules, updated, functionIds, failed);
-  {
-    Write_Lock_Guard guard(m_ShieldListMutex);
-    replaceHeld(updated);
-  }
+  QzFMAlarmShieldAttrList gone;
+  const int32_t result = updateAlmFiltRules(rules, updated, functionIds, failed, nullptr, &gone);
   announce(Notice::NorthboundRulesUpdated, updated);
+  announce(Notice::NorthboundRulesDeleted, gone);
   changed.splice(changed.end(), updated);
   return result;
 }

@@ -31,15 +31,6 @@ struct FilterRuleOperation {
     const auto caught = [&](SAConnection& db) { return run([&] { return work(db); }); };
     return withConnection(FMDB_CONNECTION_GUARD, name, onException, caught, at);
   }
-
-  // The work finds kNESourceWorkTable empty. Needs the rule-list lock for writing.
-  [[nodiscard]] int32_t withWorkTable(
-      const DatabaseWork& work, std::source_location at = std::source_location::current()) const {
-    const int32_t created = CFMDBInit::createAlarmShieldIDTable(kNESourceWorkTable);
-    if (created != Result::Ok) return created;
-    const CFMTempTableGuard guard(kNESourceWorkTable);
-    return onConnection(work, at);
-  }
 };
 
 }  // namespace Zovoru

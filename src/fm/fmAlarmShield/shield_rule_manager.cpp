@@ -60,11 +60,7 @@ int32_t QzFMAlarmShieldManager::delAlarmShieldAttr(const QzFMAlarmShieldAttrList
   if (deleted.empty()) return result;
 
   NameValueList released;
-  {
-    Write_Lock_Guard guard(m_ShieldListMutex);
-    getOMCShieldAttr(deleted, released);
-    DelCondListFromMem(deleted);
-  }
+  getOMCShieldAttr(deleted, released);
   announce(Notice::ShieldRulesDeleted, deleted);
   announceReleased(released);
   return result;
@@ -77,16 +73,16 @@ int32_t QzFMAlarmShieldManager::updataAlarmShieldAttr(QzFMAlarmShieldAttrList& r
   traceInfo("QzFMAlarmShieldManager::updataAlarmShieldAttr:update begin.");
   MutexGuard change(m_changeMutex);
   QzFMAlarmShieldAttrList updated;  // What the caller's list holds already is not stored.
-  const int32_t result = updateAlmFiltRules(rules, updated, functionIds, failed);
-  if (updated.empty()) return result;
+  QzFMAlarmShieldAttrList before;
+  QzFMAlarmShieldAttrList gone;
+  const int32_t result = updateAlmFiltRules(rules, updated, functionIds, failed, &before, &gone);
+  if (updated.empty() && gone.empty()) return result;
 
   NameValueList released;
-  {
-    Write_Lock_Guard guard(m_ShieldListMutex);
-    getOMCShieldAttr(updated, released);
-    replaceHeld(updated);
-  }
+  before.insert(before.end(), gone.begin(), gone.end());
+  getOMCShieldAttr(before, released);
   announce(Notice::ShieldRulesUpdated, updated);
+  announce(Notice::ShieldRulesDeleted, gone);
   announceReleased(released);
   changed.splice(changed.end(), updated);
   return result;

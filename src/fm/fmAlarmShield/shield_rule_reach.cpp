@@ -82,12 +82,11 @@ bool QzFMAlarmShieldManager::CheckFndAndAlmName4WexNB(const QzFMAlarmShieldAttrL
 }
 
 void QzFMAlarmShieldManager::getOMCShieldAttr(const QzFMAlarmShieldAttrList& rules,
-                                              NameValueList& alarms) const {
+                                              NameValueList& alarms) {
   std::set<int32_t> allIds;
   for (const QzFMAlarmShieldAttr& rule : rules) {
-    const QzFMAlarmShieldAttr* held = findHeld(rule.FilterID);
     std::set<int32_t> ids;
-    if (held && getOMCshieldAlarmId(*held, ids) == kShieldsAllAlarms) {
+    if (getOMCshieldAlarmId(rule, ids) == kShieldsAllAlarms) {
       alarms = {{ownNEType(), kEveryAlarm}};
       traceInfo("QzFMAlarmShieldManager::getOMCShieldAttr,shield all filterId[%d]", rule.FilterID);
       return;
