@@ -3,7 +3,8 @@
 #   make demo     run the example host
 #   make test     run the tests on SQLite and on a throwaway PostgreSQL cluster
 #                 AREA=<folder of tests/> picks one area, PRESET=asan|tsan a sanitizer
-#   make bench    measure each workload against its floor; WORKLOAD=<regex> picks some
+#   make bench    measure each workload against its floor; WORKLOAD=<regex> picks some,
+#                 DB=postgresql measures on a throwaway PostgreSQL cluster in place of SQLite
 #   make fuzz     try the readers of outside text on generated inputs; RUNS=<n> and SEED=<n> vary them
 #   make format   rewrite the sources in the project's layout
 #
@@ -13,6 +14,7 @@ PRESET ?= dev
 JOBS ?= $(shell nproc)
 RUNS ?= 30000
 SEED ?= 1
+DB ?= sqlite
 
 BUILD = build/$(PRESET)
 AREAS := $(filter-out support,$(notdir $(patsubst %/,%,$(wildcard tests/*/))))
@@ -28,7 +30,7 @@ define build
 @cmake --build $(BUILD) --parallel $(JOBS) --target $(1)
 endef
 
-.PHONY: demo test bench fuzz format check-format check-tidy check-install clean
+.PHONY: demo test bench fuzz format check-format check-tidy check-bench check-install clean
 .NOTPARALLEL:
 
 demo:
@@ -41,11 +43,17 @@ test:
 	@scripts/with-postgres ctest --test-dir $(BUILD) --parallel $(JOBS) --output-on-failure \
 	  --no-tests=error $(if $(AREA),--label-regex '^$(AREA)$$')
 
+ifneq ($(DB),$(filter sqlite postgresql,$(firstword $(DB))))
+$(error unknown DB '$(DB)'; it is sqlite or postgresql)
+endif
+
 bench: PRESET = release
 bench:
 	$(call build,zovoru_bench)
 	@mkdir -p build/bench
-	@cd build/bench && ../$(PRESET)/bench/zovoru_bench $(if $(WORKLOAD),'--benchmark_filter=$(WORKLOAD)')
+	@cd build/bench && $(if $(filter postgresql,$(DB)),$(CURDIR)/scripts/with-postgres) \
+	  ../$(PRESET)/bench/zovoru_bench --database=$(DB) \
+	  $(if $(WORKLOAD),'--benchmark_filter=$(WORKLOAD)')
 
 # An input that fails is left in build/fuzz, and the program repeats it when given its name.
 # Compared values include addresses, so taking hints from them would make each run different.
@@ -69,6 +77,11 @@ check-tidy:
 	$(call build,zovoru_platform)
 	@find examples platform src -name '*.cpp' | xargs -P $(JOBS) -n 4 \
 	  clang-tidy-19 -p $(BUILD) --quiet --extra-arg=-w --extra-arg=-fno-caret-diagnostics
+
+# Builds the benchmarks as make bench does, without timing them: timing belongs on a quiet machine.
+check-bench: PRESET = release
+check-bench:
+	$(call build,zovoru_bench)
 
 check-install:
 	@scripts/install-packages test

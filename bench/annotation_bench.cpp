@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "bench/bare_sqlite.h"
+#include "bench/bare.h"
 #include "fm/query_process.h"
 #include "fm/short_comments.h"
 #include "platform/host/platform.h"
@@ -15,6 +15,28 @@ struct EveryRight : RightsService {
   }
 };
 
+constexpr int32_t kAlarms = 10000;
+
+template <class Bare>
+struct CommentUpdate {
+  void run(const std::string& text) { bare.run(update, text); }
+
+  int64_t rowsWith(const std::string& text) {
+    int64_t rows = 0;
+    bare.forEachRow(
+        count, [&](auto row) { rows = row.number(0); }, text);
+    return rows;
+  }
+
+  Bare bare;
+  typename Bare::Statement update = bare.prepare(
+      "update tbl_cur_alm set shortComment = ?, CommentOperator = 1, CommentUtc = 1700000000, "
+      "para8 = para8 | 1 where LogId between 1 and " +
+      LongToString(kAlarms));
+  typename Bare::Statement count =
+      bare.prepare("select count(*) from tbl_cur_alm where shortComment = ?");
+};
+
 // One comment on 10,000 current alarms, against one update of their rows.
 class CommentBatch : public Workload {
  public:
@@ -27,10 +49,6 @@ class CommentBatch : public Workload {
     }
     require(CurAlmMgr::instance()->raiseAlarms(alarms) == Result::Ok, "raise");
     for (const AlmRecord_t& alarm : alarms) m_csns.push_back(alarm.LogId);
-    m_update = m_bare.prepare(
-        "update tbl_cur_alm set shortComment = ?, CommentOperator = 1, CommentUtc = 1700000000, "
-        "para8 = para8 | 1 where LogId between 1 and " +
-        LongToString(kAlarms));
   }
 
   // A new text every time, because SQLite does not write a page that stays as it is.
@@ -43,8 +61,8 @@ class CommentBatch : public Workload {
   }
 
   void runFloor() override {
-    sqlite3_bind_text(m_update.get(), 1, nextText().c_str(), -1, SQLITE_TRANSIENT);
-    m_bare.run(m_update);
+    const std::string& text = nextText();
+    std::visit([&](auto& floor) { floor.run(text); }, m_floor);
   }
 
   void check() override {
@@ -53,22 +71,16 @@ class CommentBatch : public Workload {
     require(CurAlmMgr::instance()->getAlarmByIndex(m_csns, held, missing) == Result::Ok, "read");
     const auto commented = [&](const auto& alarm) { return alarm.Comment.Text == m_comment; };
     require(std::ranges::count_if(held, commented) == kAlarms, "held comments");
-    int32_t rows = 0;
-    m_bare.forEachRow(
-        m_bare.prepare("select 1 from tbl_cur_alm where shortComment = '" + m_lastText + "'"),
-        [&](sqlite3_stmt*) { ++rows; });
+    const auto rows = std::visit([&](auto& floor) { return floor.rowsWith(m_lastText); }, m_floor);
     require(rows == kAlarms, "stored comments");
   }
 
  private:
-  static constexpr int32_t kAlarms = 10000;
-
   const std::string& nextText() {
     return m_lastText = "Field team is on its way, ticket " + LongToString(++m_ticket);
   }
 
-  BareSqlite m_bare;
-  BareSqlite::Statement m_update{nullptr, sqlite3_finalize};
+  Floor<CommentUpdate> m_floor = openFloor<CommentUpdate>();
   CsnList m_csns;
   int32_t m_ticket = 1000;
   std::string m_comment;   // The last that run() wrote.

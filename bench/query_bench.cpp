@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bench/bare_sqlite.h"
+#include "bench/bare.h"
 #include "bench/history.h"
 #include "fm/query_task.h"
 
@@ -29,6 +29,17 @@ class OverHistory : public Workload {
   CAlmQueryTask m_task;
 };
 
+template <class Bare>
+struct IndexSelect {
+  void run(std::vector<int32_t>& index) {
+    bare.forEachRow(select,
+                    [&](auto row) { index.push_back(static_cast<int32_t>(row.number(0))); });
+  }
+
+  Bare bare;
+  typename Bare::Statement select = bare.prepare("select LogId from tbl_alm_log order by 1 desc");
+};
+
 // The index of all history alarms, newest first.
 class QueryOpen : public OverHistory {
  public:
@@ -36,8 +47,7 @@ class QueryOpen : public OverHistory {
 
   void runFloor() override {
     m_floorIndex.clear();
-    m_bare.forEachRow(m_select,
-                      [&](auto* row) { m_floorIndex.push_back(sqlite3_column_int(row, 0)); });
+    std::visit([&](auto& floor) { floor.run(m_floorIndex); }, m_floor);
   }
 
   void check() override {
@@ -53,9 +63,35 @@ class QueryOpen : public OverHistory {
   }
 
  private:
-  BareSqlite m_bare;
-  BareSqlite::Statement m_select = m_bare.prepare("select LogId from tbl_alm_log order by 1 desc");
+  Floor<IndexSelect> m_floor = openFloor<IndexSelect>();
   std::vector<int32_t> m_floorIndex;
+};
+
+// The table has its numbers first and its texts last.
+struct PageRow {
+  std::array<int32_t, 28> numbers;
+  std::array<std::string, 7> texts;
+};
+
+template <class Bare>
+struct PageSelect {
+  void run(int32_t first, int32_t last, std::vector<PageRow>& page) {
+    bare.forEachRow(
+        select, [&](auto row) { page.push_back(readRow(row)); }, first, last);
+  }
+
+  static PageRow readRow(const typename Bare::Row& row) {
+    PageRow read;
+    int column = 0;
+    for (int32_t& number : read.numbers) number = static_cast<int32_t>(row.number(column++));
+    for (std::string& text : read.texts) text = row.text(column++);
+    return read;
+  }
+
+  Bare bare;
+  // A range of the key, which the planner reads as such even before it has statistics.
+  typename Bare::Statement select =
+      bare.prepare("select * from tbl_alm_log where LogId between ? and ? order by LogId");
 };
 
 // The last 1,000 records of the index, of which a tenth vanish before each round.
@@ -73,7 +109,11 @@ class QueryPage : public OverHistory {
     for (const int32_t csn : m_csns) {
       if (position++ % 10 == 0) vanishing += "," + std::to_string(csn);
     }
-    m_bare.execute("delete from tbl_alm_log where LogId in (" + vanishing + ")");
+    std::visit(
+        [&](auto& floor) {
+          floor.bare.execute("delete from tbl_alm_log where LogId in (" + vanishing + ")");
+        },
+        m_floor);
     m_page.clear();
     m_floorPage.clear();
   }
@@ -84,42 +124,25 @@ class QueryPage : public OverHistory {
   }
 
   void runFloor() override {
-    sqlite3_bind_int(m_select.get(), 1, m_csns.front());
-    m_bare.forEachRow(m_select, [&](auto* row) { m_floorPage.push_back(readRow(row)); });
+    std::visit([&](auto& floor) { floor.run(m_csns.front(), m_csns.back(), m_floorPage); },
+               m_floor);
   }
 
   void check() override {
     require(m_page.size() == kPage * 9 / 10, "size of the page");
     require(std::ranges::equal(m_page, m_floorPage, {}, &AlmRecord_t::LogId,
-                               [](const Row& row) { return row.numbers[0]; }),
+                               [](const PageRow& row) { return row.numbers[0]; }),
             "records");
   }
 
  private:
   static constexpr int32_t kPage = 1000;
 
-  // The table has its numbers first and its texts last.
-  struct Row {
-    std::array<int32_t, 28> numbers;
-    std::array<std::string, 7> texts;
-  };
-
-  static Row readRow(sqlite3_stmt* statement) {
-    Row row;
-    int column = 0;
-    for (int32_t& number : row.numbers) number = sqlite3_column_int(statement, column++);
-    for (std::string& text : row.texts) {
-      text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column++));
-    }
-    return row;
-  }
-
-  BareSqlite m_bare;
-  BareSqlite::Statement m_select = m_bare.prepare("select * from tbl_alm_log where LogId >= ?");
+  Floor<PageSelect> m_floor = openFloor<PageSelect>();
   int32_t m_start = 0;
   CsnList m_csns;
   AlmRecordList m_page;
-  std::vector<Row> m_floorPage;
+  std::vector<PageRow> m_floorPage;
 };
 
 // Selecting all and excluding the second half. The floor is the same on a tenth of the CSNs.

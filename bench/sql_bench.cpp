@@ -1,19 +1,33 @@
-#include "bench/bare_sqlite.h"
+#include "bench/bare.h"
 #include "platform/sql/guard.h"
 
 namespace Zovoru::bench {
 namespace {
 
+constexpr const char* kSelect = "select i from numbers";
+
+template <class Bare>
+struct SumOfNumbers {
+  SumOfNumbers() : select(createNumbers(bare)) {}
+
+  static typename Bare::Statement createNumbers(Bare& bare) {
+    bare.execute(
+        "create table numbers as with recursive n (i) as "
+        "(select 1 union all select i + 1 from n where i < 1000000) select i from n");
+    return bare.prepare(kSelect);
+  }
+
+  void run(int64_t& sum) {
+    bare.forEachRow(select, [&](auto row) { sum += row.number(0); });
+  }
+
+  Bare bare;
+  typename Bare::Statement select;
+};
+
 // A million one-column rows through SACommand.
 class SqlFetch : public Workload {
  public:
-  SqlFetch() {
-    m_bare.execute(
-        "create table numbers as with recursive n (i) as "
-        "(select 1 union all select i + 1 from n where i < 1000000) select i from n");
-    m_select = m_bare.prepare(kSelect);
-  }
-
   void prepare() override { m_sum = m_floorSum = 0; }
 
   void run() override {
@@ -27,16 +41,13 @@ class SqlFetch : public Workload {
   }
 
   void runFloor() override {
-    m_bare.forEachRow(m_select, [&](auto* row) { m_floorSum += sqlite3_column_int(row, 0); });
+    std::visit([&](auto& floor) { floor.run(m_floorSum); }, m_floor);
   }
 
   void check() override { require(m_sum == 500000500000 && m_floorSum == m_sum, "sum"); }
 
  private:
-  static constexpr const char* kSelect = "select i from numbers";
-
-  BareSqlite m_bare;
-  BareSqlite::Statement m_select{nullptr, sqlite3_finalize};
+  Floor<SumOfNumbers> m_floor = openFloor<SumOfNumbers>();
   int64_t m_sum = 0;
   int64_t m_floorSum = 0;
 };

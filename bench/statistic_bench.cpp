@@ -2,23 +2,41 @@
 #include <array>
 #include <map>
 
-#include "bench/bare_sqlite.h"
+#include "bench/bare.h"
 #include "bench/history.h"
 #include "fm/statistic.h"
 
 namespace Zovoru::bench {
 namespace {
 
-// A statistic of a million history alarms. The floor runs the same grouped select and reads its
-// rows.
+using FloorRows = std::vector<std::array<int32_t, 3>>;
+
+// The same grouped select, in a snapshot as the statistic reads, and its rows.
+template <class Bare>
+struct GroupedSelect {
+  explicit GroupedSelect(const std::string& columns)
+      : select(bare.prepare("select " + columns +
+                            ", count(*) from tbl_alm_log where specialAlarmStatus = 0 and " +
+                            "IsCleared = 1 and IsConfirmed = 1 group by " + columns)) {}
+
+  void run(FloorRows& rows) {
+    bare.execute(onPostgres() ? "begin isolation level repeatable read read only" : "begin");
+    bare.forEachRow(select, [&](auto row) {
+      auto& fields = rows.emplace_back();
+      for (int i = 0; i < row.columns(); ++i) fields[i] = static_cast<int32_t>(row.number(i));
+    });
+    bare.execute("commit");
+  }
+
+  Bare bare;
+  typename Bare::Statement select;
+};
+
+// A statistic of a million history alarms.
 class HistoryStatistic : public Workload {
  public:
   HistoryStatistic(StatItem_t request, int32_t topN, const std::string& columns)
-      : m_request(request),
-        m_topN(topN),
-        m_select(m_bare.prepare("select " + columns +
-                                ", count(*) from tbl_alm_log where specialAlarmStatus = 0 and " +
-                                "IsCleared = 1 and IsConfirmed = 1 group by " + columns)) {
+      : m_request(request), m_topN(topN), m_floor(openFloor<GroupedSelect>(columns)) {
     seedHistory();
     setTraceLevel(TraceLevel::Off);  // Each run traces its tables at the level of errors.
   }
@@ -34,22 +52,17 @@ class HistoryStatistic : public Workload {
   }
 
   void runFloor() override {
-    const int columns = sqlite3_column_count(m_select.get());
-    m_bare.forEachRow(m_select, [&](auto* row) {
-      auto& fields = floorRows.emplace_back();
-      for (int i = 0; i < columns; ++i) fields[i] = sqlite3_column_int(row, i);
-    });
+    std::visit([&](auto& floor) { floor.run(floorRows); }, m_floor);
   }
 
  protected:
   StatItemRec_t record;
-  std::vector<std::array<int32_t, 3>> floorRows;
+  FloorRows floorRows;
 
  private:
   const StatItem_t m_request;
   const int32_t m_topN;
-  BareSqlite m_bare;
-  BareSqlite::Statement m_select;
+  Floor<GroupedSelect> m_floor;
 };
 
 class NEsByLevel : public HistoryStatistic {
@@ -58,7 +71,7 @@ class NEsByLevel : public HistoryStatistic {
 
   // Every NE has alarms of every level, so each cell has its row.
   void check() override {
-    std::vector<std::array<int32_t, 3>> cells;
+    FloorRows cells;
     for (const int32_t ne : record.lstNE) {
       for (const int8_t level : record.lstAlarmLevel) {
         cells.push_back({ne, level, record.lstData.at(cells.size())});

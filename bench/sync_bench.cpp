@@ -1,10 +1,12 @@
 #include <fmt/core.h>
 
 #include <map>
+#include <optional>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
-#include "bench/bare_sqlite.h"
+#include "bench/bare.h"
 #include "fm/ne_synchronisation.h"
 #include "fm/shield_rule_manager.h"
 #include "platform/host/platform.h"
@@ -17,6 +19,8 @@ constexpr int32_t kNewAlarmsPerNE = 100;
 constexpr int32_t kRules = 200;
 // Each NE also reports this alarm, which the last rule hides.
 constexpr int32_t kHiddenAlarm = 5000;
+
+using Row = std::vector<std::variant<int64_t, std::string>>;
 
 std::string fdnOfNE(int32_t number) { return fmt::format(".1.{}", number); }
 
@@ -70,6 +74,80 @@ void addShieldRules() {
       "rules");
 }
 
+// What the first synchronisation stores, written the plainest way: one transaction per NE.
+template <class Bare>
+struct Intake {
+  static constexpr bool kPostgres = std::is_same_v<Bare, BarePostgres>;
+
+  // With the same columns and indexes.
+  Intake() {
+    if constexpr (kPostgres) {
+      bare.execute("create table floor_alm (like tbl_cur_alm including all)");
+    } else {
+      std::string definition;
+      bare.forEachRow(bare.prepare("select sql from sqlite_schema where tbl_name = 'tbl_cur_alm'"),
+                      [&](auto row) { definition += std::string(row.text(0)) + ";"; });
+      bare.execute(replaceString(definition, "tbl_cur_alm", "floor_alm"));
+    }
+  }
+
+  void rememberStoredRows() {
+    bare.forEachRow(bare.prepare("select * from tbl_cur_alm order by LogId"), [&](auto row) {
+      Row& values = rows.emplace_back(row.columns());
+      for (int column = 0; column < std::ssize(values); ++column) {
+        if (row.isText(column)) {
+          values[column] = std::string(row.text(column));
+        } else {
+          values[column] = row.number(column);
+        }
+      }
+    });
+    require(rows.size() == size_t{kNEs} * kNewAlarmsPerNE, "stored alarms");
+    const std::string one = "(" + List2String(StringList(rows.front().size(), "?"), ",") + ")";
+    // PostgreSQL takes the rows of one NE in one statement, and so in one round trip.
+    const StringList many(kPostgres ? kNewAlarmsPerNE : 1, one);
+    insert.emplace(bare.prepare("insert into floor_alm values " + List2String(many, ",")));
+  }
+
+  void run() {
+    if constexpr (kPostgres) {
+      std::vector<const char*> values;
+      for (size_t row = 0; row < rows.size(); row += kNewAlarmsPerNE) {
+        values.clear();
+        for (size_t i = row; i < row + kNewAlarmsPerNE; ++i) {
+          for (const auto& value : rows[i]) values.push_back(std::get<std::string>(value).c_str());
+        }
+        bare.forEachRowOf(*insert, values, [](auto) {});
+      }
+    } else {
+      for (size_t row = 0; row < rows.size();) {
+        bare.execute("begin immediate");
+        for (int32_t i = 0; i < kNewAlarmsPerNE; ++i) insertOne(rows[row++]);
+        bare.execute("commit");
+      }
+    }
+  }
+
+  void insertOne(const Row& row) {
+    int position = 0;
+    for (const auto& value : row) {
+      std::visit([&](const auto& given) { bare.bind(*insert, ++position, given); }, value);
+    }
+    bare.run(*insert);
+  }
+
+  size_t rowsOf(const std::string& table) {
+    size_t count = 0;
+    bare.forEachRow(bare.prepare("select count(*) from " + table),
+                    [&](auto row) { count = row.number(0); });
+    return count;
+  }
+
+  Bare bare;
+  std::optional<typename Bare::Statement> insert;
+  std::vector<Row> rows;
+};
+
 // The first synchronisation of a whole network, against inserting the rows that it stores.
 class SyncIntake : public Workload {
  public:
@@ -82,10 +160,9 @@ class SyncIntake : public Workload {
       alarms.push_back(makeRecordPtr(alarmOf(ne, kHiddenAlarm)));
     }
     addShieldRules();
-    createFloorTable();
     startAfresh();
     synchronise();
-    rememberStoredRows();
+    std::visit([](auto& floor) { floor.rememberStoredRows(); }, m_floor);
   }
 
   void prepare() override { startAfresh(); }
@@ -93,35 +170,19 @@ class SyncIntake : public Workload {
   void run() override { synchronise(); }
 
   void runFloor() override {
-    for (size_t row = 0; row < m_rows.size();) {
-      m_bare.execute("begin immediate");
-      for (int32_t i = 0; i < kNewAlarmsPerNE; ++i) insert(m_rows[row++]);
-      m_bare.execute("commit");
-    }
+    std::visit([](auto& floor) { floor.run(); }, m_floor);
   }
 
   void check() override {
     constexpr size_t kNewAlarms = size_t{kNEs} * kNewAlarmsPerNE;
     require(m_network->mediated == kNewAlarms, "mediated alarms");
+    const auto rowsOf = [&](const char* table) {
+      return std::visit([&](auto& floor) { return floor.rowsOf(table); }, m_floor);
+    };
     require(rowsOf("tbl_cur_alm") == kNewAlarms && rowsOf("floor_alm") == kNewAlarms, "rows");
   }
 
  private:
-  using Row = std::vector<std::variant<int64_t, std::string>>;
-
-  static std::string textAt(sqlite3_stmt* row, int column) {
-    return reinterpret_cast<const char*>(sqlite3_column_text(row, column));
-  }
-
-  // With the same columns and indexes.
-  void createFloorTable() {
-    std::string definition;
-    m_bare.forEachRow(
-        m_bare.prepare("select sql from sqlite_schema where tbl_name = 'tbl_cur_alm'"),
-        [&](auto* row) { definition += textAt(row, 0) + ";"; });
-    m_bare.execute(replaceString(definition, "tbl_cur_alm", "floor_alm"));
-  }
-
   void startAfresh() {
     Settings chosen = *settings();
     chosen.nesSynchronisedPerSecond = 0;
@@ -129,7 +190,11 @@ class SyncIntake : public Workload {
     const auto extensions = std::make_shared<ExtensionRegistry>();
     extensions->add(kProductExtension, m_network);
     stopPlatform();
-    m_bare.execute("delete from tbl_cur_alm; delete from tbl_fdn; delete from floor_alm");
+    std::visit(
+        [](auto& floor) {
+          floor.bare.execute("delete from tbl_cur_alm; delete from tbl_fdn; delete from floor_alm");
+        },
+        m_floor);
     m_network->mediated = 0;
     require(startPlatform(chosen, {.mediation = m_network,
                                    .inventory = m_network,
@@ -144,51 +209,12 @@ class SyncIntake : public Workload {
     require(result == Result::Ok, "synchronise");
   }
 
-  void rememberStoredRows() {
-    m_bare.forEachRow(m_bare.prepare("select * from tbl_cur_alm order by LogId"), [&](auto* row) {
-      Row& values = m_rows.emplace_back(sqlite3_column_count(row));
-      for (int column = 0; column < std::ssize(values); ++column) {
-        if (sqlite3_column_type(row, column) == SQLITE_TEXT) {
-          values[column] = textAt(row, column);
-        } else {
-          values[column] = sqlite3_column_int64(row, column);
-        }
-      }
-    });
-    require(m_rows.size() == size_t{kNEs} * kNewAlarmsPerNE, "stored alarms");
-    const StringList placeholders(m_rows.front().size(), "?");
-    m_insert =
-        m_bare.prepare("insert into floor_alm values (" + List2String(placeholders, ",") + ")");
-  }
-
-  void insert(const Row& row) {
-    int position = 0;
-    for (const auto& value : row) {
-      if (const auto* text = std::get_if<std::string>(&value)) {
-        sqlite3_bind_text(m_insert.get(), ++position, text->data(), static_cast<int>(text->size()),
-                          SQLITE_STATIC);
-      } else {
-        sqlite3_bind_int64(m_insert.get(), ++position, std::get<int64_t>(value));
-      }
-    }
-    m_bare.run(m_insert);
-  }
-
-  size_t rowsOf(const std::string& table) const {
-    size_t count = 0;
-    m_bare.forEachRow(m_bare.prepare("select count(*) from " + table),
-                      [&](auto* row) { count = sqlite3_column_int(row, 0); });
-    return count;
-  }
-
   const std::shared_ptr<Network> m_network = std::make_shared<Network>();
   StringList m_fdns;
-  BareSqlite m_bare;
-  BareSqlite::Statement m_insert{nullptr, sqlite3_finalize};
-  std::vector<Row> m_rows;
+  Floor<Intake> m_floor = openFloor<Intake>();
 };
 
-const bool registered = registerWorkload<SyncIntake>("sync-intake", 3.0, 5);
+const bool registered = registerWorkload<SyncIntake>("sync-intake", {3.0, 2.0}, 5);
 
 }  // namespace
 }  // namespace Zovoru::bench

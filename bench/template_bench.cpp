@@ -1,6 +1,8 @@
+#include <array>
 #include <string>
+#include <type_traits>
 
-#include "bench/bare_sqlite.h"
+#include "bench/bare.h"
 #include "fm/user_template_log.h"
 #include "platform/base/text.h"
 #include "platform/host/platform.h"
@@ -26,38 +28,95 @@ struct NumberedUsers : RightsService {
   static std::string nameOf(int32_t id) { return "u" + LongToString(id); }
 };
 
+constexpr int32_t kFirstOwner = 1000;
+constexpr int32_t kFirstFloorOwner = 2000;
+
+std::string templateName(int32_t i) { return "template " + LongToString(i); }
+
+// Deletes the floor's set by key in one transaction: one prepared statement a table, run for each
+// key on SQLite, and run once with all keys on PostgreSQL, where each run is a round trip.
+template <class Bare>
+struct KeyDelete {
+  static constexpr bool kPostgres = std::is_same_v<Bare, BarePostgres>;
+
+  // Both sets, in one statement a table.
+  void insertBothSets() {
+    const std::string numbers =
+        "with recursive n (i) as (select 0 union all select i + 1 from n "
+        "where i < " +
+        LongToString(2 * kTemplates - 1) + ") ";
+    const std::string owner = "(case when i < " + LongToString(kTemplates) + " then " +
+                              LongToString(kFirstOwner) + " else " +
+                              LongToString(kFirstFloorOwner - kOwners) + " end + i / " +
+                              LongToString(kTemplatesEach) + ")";
+    const std::string name = "('template ' || (i % " + LongToString(kTemplatesEach) + "))";
+    bare.execute(numbers + "insert into tbl_user_template select " + owner + ", " + name +
+                 ", 4, 'level=critical', 1, '' from n");
+    bare.execute(numbers + "insert into tbl_user_template_attr select " + owner + ", 0, 0, 1, " +
+                 owner + ", " + name + ", 4 from n");
+  }
+
+  void run() {
+    bare.execute("begin");
+    if constexpr (kPostgres) {
+      std::string names = "{";
+      std::string owners = "{";
+      for (int32_t owner = kFirstFloorOwner; owner < kFirstFloorOwner + kOwners; ++owner) {
+        for (int32_t i = 0; i < kTemplatesEach; ++i) {
+          names += "\"" + templateName(i) + "\",";
+          owners += LongToString(owner) + ",";
+        }
+      }
+      names += "\"missing\"}";
+      owners += LongToString(kFirstFloorOwner) + "}";
+      for (const auto& statement : deletes) bare.run(statement, names, owners);
+    } else {
+      for (const auto& statement : deletes) {
+        for (int32_t owner = kFirstFloorOwner; owner < kFirstFloorOwner + kOwners; ++owner) {
+          for (int32_t i = 0; i < kTemplatesEach; ++i) bare.run(statement, templateName(i), owner);
+        }
+        bare.run(statement, std::string("missing"), kFirstFloorOwner);
+      }
+    }
+    bare.execute("commit");
+  }
+
+  int64_t rowsOf(const std::string& table) {
+    int64_t rows = -1;
+    bare.forEachRow(bare.prepare("select count(*) from " + table),
+                    [&](auto row) { rows = row.number(0); });
+    return rows;
+  }
+
+  typename Bare::Statement deleting(const char* table, const char* ownerColumn) {
+    const std::string where = kPostgres ? std::string("(name, ") + ownerColumn +
+                                              ") in (select * from unnest(?::text[], ?::integer[]))"
+                                        : std::string("name = ? and ") + ownerColumn + " = ?";
+    return bare.prepare(std::string(" delete from ") + table + " where " + where);
+  }
+
+  Bare bare;
+  std::array<typename Bare::Statement, 2> deletes{deleting("tbl_user_template", "userId"),
+                                                  deleting("tbl_user_template_attr", "ownerid")};
+};
+
 // A super user deletes every template of 200 users of 200 templates each, and one that does not
-// exist, against deleting the same rows by key in one transaction, one prepared statement a table.
-// The floor deletes a second set of the same shape, so that each side finds its rows in place.
+// exist. The floor deletes a second set of the same shape, so that each side finds its rows in
+// place.
 class TemplateDelete : public Workload {
  public:
   TemplateDelete() {
     installHostServices({.rights = std::make_shared<NumberedUsers>()});
-    m_insertTemplate =
-        m_bare.prepare("insert into tbl_user_template values (?, ?, 4, 'level=critical', 1, '')");
-    m_insertFlags =
-        m_bare.prepare("insert into tbl_user_template_attr values (?, 0, 0, 1, ?, ?, 4)");
-    m_deleteTemplate =
-        m_bare.prepare(" delete from tbl_user_template where name = ? and userId = ?");
-    m_deleteFlags =
-        m_bare.prepare(" delete from tbl_user_template_attr where name = ? and ownerid = ?");
     for (int32_t owner = 0; owner < kOwners; ++owner) {
       for (int32_t i = 0; i < kTemplatesEach; ++i) {
-        m_keys.push_back(
-            {NumberedUsers::nameOf(kFirstOwner + owner), "template " + LongToString(i)});
+        m_keys.push_back({NumberedUsers::nameOf(kFirstOwner + owner), templateName(i)});
       }
     }
     m_keys.push_back({NumberedUsers::nameOf(kFirstOwner), "missing"});
   }
 
   void prepare() override {
-    m_bare.execute("begin");
-    for (const int32_t first : {kFirstOwner, kFirstFloorOwner}) {
-      for (int32_t owner = first; owner < first + kOwners; ++owner) {
-        for (int32_t i = 0; i < kTemplatesEach; ++i) insertTemplate(owner, i);
-      }
-    }
-    m_bare.execute("commit");
+    std::visit([](auto& floor) { floor.insertBothSets(); }, m_floor);
   }
 
   void run() override {
@@ -65,56 +124,22 @@ class TemplateDelete : public Workload {
   }
 
   void runFloor() override {
-    m_bare.execute("begin");
-    for (const auto& statement : {&m_deleteTemplate, &m_deleteFlags}) {
-      for (int32_t owner = kFirstFloorOwner; owner < kFirstFloorOwner + kOwners; ++owner) {
-        for (int32_t i = 0; i < kTemplatesEach; ++i) {
-          const std::string name = "template " + LongToString(i);
-          sqlite3_bind_text(statement->get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-          sqlite3_bind_int(statement->get(), 2, owner);
-          m_bare.run(*statement);
-        }
-      }
-      const std::string missing = "missing";
-      sqlite3_bind_text(statement->get(), 1, missing.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(statement->get(), 2, kFirstFloorOwner);
-      m_bare.run(*statement);
-    }
-    m_bare.execute("commit");
+    std::visit([](auto& floor) { floor.run(); }, m_floor);
   }
 
   void check() override {
     require(m_result == Result::Partial, "result");
     require(m_deleted == kTemplates, "count");
     for (const char* table : {"tbl_user_template", "tbl_user_template_attr"}) {
-      int32_t rows = -1;
-      m_bare.forEachRow(m_bare.prepare(std::string("select count(*) from ") + table),
-                        [&](sqlite3_stmt* row) { rows = sqlite3_column_int(row, 0); });
+      const auto rows = std::visit([&](auto& floor) { return floor.rowsOf(table); }, m_floor);
       require(rows == 0, "rows left");
     }
   }
 
  private:
-  static constexpr int32_t kFirstOwner = 1000;
-  static constexpr int32_t kFirstFloorOwner = 2000;
   inline static const ClientOPInfo_t kCaller{1, "u1", NumberedUsers::kSuperUser, {"super"}};
 
-  void insertTemplate(int32_t owner, int32_t i) {
-    const std::string name = "template " + LongToString(i);
-    sqlite3_bind_int(m_insertTemplate.get(), 1, owner);
-    sqlite3_bind_text(m_insertTemplate.get(), 2, name.c_str(), -1, SQLITE_TRANSIENT);
-    m_bare.run(m_insertTemplate);
-    sqlite3_bind_int(m_insertFlags.get(), 1, owner);
-    sqlite3_bind_int(m_insertFlags.get(), 2, owner);
-    sqlite3_bind_text(m_insertFlags.get(), 3, name.c_str(), -1, SQLITE_TRANSIENT);
-    m_bare.run(m_insertFlags);
-  }
-
-  BareSqlite m_bare;
-  BareSqlite::Statement m_insertTemplate{nullptr, sqlite3_finalize};
-  BareSqlite::Statement m_insertFlags{nullptr, sqlite3_finalize};
-  BareSqlite::Statement m_deleteTemplate{nullptr, sqlite3_finalize};
-  BareSqlite::Statement m_deleteFlags{nullptr, sqlite3_finalize};
+  Floor<KeyDelete> m_floor = openFloor<KeyDelete>();
   std::list<templateName_t> m_keys;
   int32_t m_result = Result::Fail;
   uint32_t m_deleted = 0;

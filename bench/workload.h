@@ -3,6 +3,8 @@
 //
 //   class Fetch : public Workload { ... };
 //   const bool registered = registerWorkload<Fetch>("sql-fetch", 1.25);
+//
+// It runs on the database that the program was started for (main.cpp).
 #pragma once
 
 #include <functional>
@@ -12,7 +14,7 @@
 
 namespace Zovoru::bench {
 
-// It is constructed with the platform started on an empty SQLite file, and sets its data up then.
+// It is constructed with the platform started on an empty database, and sets its data up then.
 class Workload {
  public:
   virtual ~Workload() = default;
@@ -30,11 +32,20 @@ inline void require(bool holds, const char* what) {
   if (!holds) throw std::runtime_error(std::string("wrong answer: ") + what);
 }
 
-bool addWorkload(const char* name, double target, int rounds,
+// The ratio that a workload must stay within, on each database. One number serves both.
+struct Target {
+  Target(double onBoth) : sqlite(onBoth), postgresql(onBoth) {}
+  Target(double onSqlite, double onPostgresql) : sqlite(onSqlite), postgresql(onPostgresql) {}
+
+  double sqlite;
+  double postgresql;
+};
+
+bool addWorkload(const char* name, Target target, int rounds,
                  std::function<std::unique_ptr<Workload>()> make) noexcept;
 
 template <class W>
-bool registerWorkload(const char* name, double target, int rounds = 11) noexcept {
+bool registerWorkload(const char* name, Target target, int rounds = 11) noexcept {
   return addWorkload(name, target, rounds, [] { return std::make_unique<W>(); });
 }
 

@@ -21,7 +21,7 @@ SAConnection::SAConnection(const std::string& database, std::chrono::millisecond
 SAConnection::~SAConnection() = default;
 
 void SAConnection::beforeStatement(std::string_view sql) {
-  if (!m_claim || m_transactionDepth > 0) return;
+  if (!m_claim || (m_transactionDepth > 0 && m_writing)) return;
   const size_t start = sql.find_first_not_of(" \t\r\n(");
   const bool reads =
       start != std::string_view::npos &&
@@ -50,6 +50,18 @@ void SAConnection::begin() {
   if (m_transactionDepth == 0) {
     if (m_claim) m_claim->requireHeld();
     m_session->begin();
+    m_writing = true;
+  } else {
+    m_session->controlSavepoint("savepoint part");
+  }
+  ++m_transactionDepth;
+}
+
+void SAConnection::beginReading() {
+  observeStatement("begin reading");
+  if (m_transactionDepth == 0) {
+    m_session->beginReading();
+    m_writing = false;
   } else {
     m_session->controlSavepoint("savepoint part");
   }
@@ -88,6 +100,12 @@ CTransGuard::~CTransGuard() {
 void CTransGuard::begin_tran() {
   if (m_open) throw SAException("the transaction has begun already");
   m_connection.begin();
+  m_open = true;
+}
+
+void CTransGuard::begin_reading() {
+  if (m_open) throw SAException("the transaction has begun already");
+  m_connection.beginReading();
   m_open = true;
 }
 

@@ -45,6 +45,7 @@ class ZOVORU_PLATFORM_API SAConnection {
   // Throws SAException when the statement may write and the claim is not held.
   void beforeStatement(std::string_view sql);
   void begin();
+  void beginReading();
   void commit();
   void rollback() noexcept;
   // Between these, the statements of a transaction share the savepoint of its innermost part.
@@ -58,6 +59,9 @@ class ZOVORU_PLATFORM_API SAConnection {
   std::unique_ptr<DriverSession> m_session;
   std::unordered_map<std::string, std::unique_ptr<DriverStatement>> m_idleStatements;
   int m_transactionDepth = 0;
+  // The outermost transaction began as one that writes, after a check of the claim. One that only
+  // reads checks the claim at each statement that writes.
+  bool m_writing = false;
   bool m_broken = false;  // A rollback failed, so nothing more may commit.
 };
 
@@ -71,6 +75,9 @@ class ZOVORU_PLATFORM_API CTransGuard {
   CTransGuard& operator=(const CTransGuard&) = delete;
 
   void begin_tran();
+  // A transaction that only reads, and sees one moment of the database (DriverSession). Inside
+  // another transaction it is a part of that one, and sees what that one sees.
+  void begin_reading();
   // Throws SAException unless the work is committed.
   void commit_tran();
 

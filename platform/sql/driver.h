@@ -63,6 +63,9 @@ class DriverSession {
 
   // Waits until no other session has a transaction open.
   virtual void begin() = 0;
+  // Begins a transaction that only reads. All its statements see the database as it stood at the
+  // first of them, whatever other sessions commit meanwhile, and it keeps no writer waiting.
+  virtual void beginReading() = 0;
   virtual void commit() = 0;
   virtual void rollback() = 0;
   // Runs a statement that sets, releases or returns to a savepoint.

@@ -42,6 +42,14 @@ int32_t inTransaction(SAConnection& db, const DatabaseWork& work) {
   return result;
 }
 
+int32_t inSnapshot(SAConnection& db, const DatabaseWork& work) {
+  CTransGuard transaction(db);
+  transaction.begin_reading();
+  const int32_t result = work(db);
+  transaction.commit_tran();
+  return result;
+}
+
 int32_t queryNumber(std::string_view operation, const SqlText& query, int32_t& number,
                     std::source_location at) {
   const auto select = [&](SAConnection& db) {

@@ -55,6 +55,10 @@ withConnection(const ConnectionGuard& guard, std::string_view operation, int32_t
 // otherwise. An SAException passes through.
 [[nodiscard]] ZOVORU_PLATFORM_API int32_t inTransaction(SAConnection& db, const DatabaseWork& work);
 
+// Runs the work in a transaction that only reads (CTransGuard::begin_reading), so that what it
+// reads in several statements is of one moment. An SAException passes through.
+[[nodiscard]] ZOVORU_PLATFORM_API int32_t inSnapshot(SAConnection& db, const DatabaseWork& work);
+
 // withConnection and inTransaction in one.
 [[nodiscard]] inline int32_t withTransaction(
     std::string_view operation, int32_t failure, const DatabaseWork& work,

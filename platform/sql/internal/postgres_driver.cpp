@@ -95,6 +95,9 @@ class PostgresSession final : public DriverSession {
     }
   }
 
+  // Takes no write lock: its snapshot alone keeps what it reads together.
+  void beginReading() override { run("begin isolation level repeatable read read only"); }
+
   void commit() override {
     m_statementSavepoint = false;
     // An aborted transaction answers the commit with a rollback, not with an error.

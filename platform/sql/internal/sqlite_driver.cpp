@@ -36,6 +36,12 @@ class SqliteSession final : public DriverSession {
     m_inTransaction = true;
   }
 
+  // With the write-ahead log a deferred transaction reads one version of the file.
+  void beginReading() override {
+    run("begin deferred");
+    m_inTransaction = true;
+  }
+
   void commit() override {
     run("commit");
     m_inTransaction = false;

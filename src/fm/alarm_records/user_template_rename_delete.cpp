@@ -1,4 +1,5 @@
 // Renaming and deleting templates, each together with every user's flags on them.
+#include <algorithm>
 #include <vector>
 
 #include "src/fm/alarm_records/user_template_support.h"
@@ -29,14 +30,28 @@ std::vector<TemplateId> deletable(const ClientOPInfo_t& client,
   return ids;
 }
 
-// One execution for each template, since a single statement could bind only so many.
+// Each portion of keys is one statement, and so one round trip to a server, where a statement a
+// key made thousands. Its "or" terms stay below the thousand that SQLite takes, and each term is a
+// lookup by the key on both databases.
+constexpr size_t kKeysPerStatement = 500;
+
 size_t deleteRows(SAConnection& db, const std::string& table, const char* ownerColumn,
                   const std::vector<TemplateId>& ids) {
-  SACommand remove(
-      db, " delete from " + table + " where name = :name and " + ownerColumn + " = :owner");
   size_t rows = 0;
-  for (const TemplateId& id : ids) {
-    remove.Execute(id.name, id.ownerId);
+  for (size_t first = 0; first < ids.size(); first += kKeysPerStatement) {
+    const size_t end = std::min(ids.size(), first + kKeysPerStatement);
+    std::string sql = " delete from " + table + " where ";
+    std::vector<SqlValue> values;
+    for (size_t i = first; i < end; ++i) {
+      sql.append(i == first ? "" : " or ")
+          .append("(name = ? and ")
+          .append(ownerColumn)
+          .append(" = ?)");
+      values.emplace_back(ids[i].name);
+      values.emplace_back(int64_t{ids[i].ownerId});
+    }
+    SACommand remove(db, SqlText(std::move(sql), std::move(values)));
+    remove.Execute();
     rows += remove.RowsAffected();
   }
   return rows;

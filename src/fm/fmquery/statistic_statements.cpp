@@ -135,11 +135,15 @@ SACondition Run::whereClause(View view, const std::string& table) const {
 
 int32_t Run::CreateStatMemTable() {
   const StepTrace scope("CAlmStatistic::CreateStatMemTable");
-  return withConnection("CAlmStatistic.CreateStatMemTable ", Result::Fail, [&](SAConnection& db) {
+  // An alarm may move from one table to another between two statements. Read in one snapshot,
+  // it counts once, where it stood.
+  const auto fetch = [&](SAConnection& db) {
     SACommand command(db);
     for (const View view : m_views) getDataToMemTable(m_rows, m_statements[view], command);
     return Result::Ok;
-  });
+  };
+  return withConnection("CAlmStatistic.CreateStatMemTable ", Result::Fail,
+                        [&](SAConnection& db) { return inSnapshot(db, fetch); });
 }
 
 }  // namespace Zovoru::Statistics
