@@ -189,6 +189,13 @@ void SACommand::insertBatch() {
   const size_t columns = m_parameters.size();
   CTransGuard transaction(m_connection);
   transaction.begin_tran();
+  // The rows go in as one statement: a part that fails undoes them all, with the transaction's.
+  const SACommand::SharedSavepoint shared(m_connection);
+  if (copyBatch(values)) {
+    transaction.commit_tran();
+    m_rowsAffected = static_cast<int64_t>(values.size() / columns);
+    return;
+  }
   for (std::span rest(values); !rest.empty();) {
     // Few different lengths keep the statements to prepare few: any up to 16 rows, and above that
     // multiples of 16. Most batches then take one or two statements.
@@ -201,6 +208,21 @@ void SACommand::insertBatch() {
   }
   transaction.commit_tran();
   m_rowsAffected = static_cast<int64_t>(values.size() / columns);
+}
+
+bool SACommand::copyBatch(std::span<const SqlValue> values) {
+  const auto plain = [](const SqlValue& value) {
+    return std::holds_alternative<int64_t>(value) || std::holds_alternative<std::string>(value);
+  };
+  if (!m_connection.dialect().copiesRows || !std::ranges::all_of(values, plain)) return false;
+  std::ranges::for_each(values, requireStorable);
+  observeStatement(m_text);
+  m_connection.beforeStatement(m_text);
+  std::vector<std::string> columns;
+  columns.reserve(m_parameters.size());
+  for (const NamedParameter& column : m_parameters) columns.push_back(column.name);
+  m_connection.copyRows(m_batchTable, columns, values);
+  return true;
 }
 
 std::string SACommand::batchInsertText(size_t rows) const {

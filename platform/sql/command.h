@@ -112,6 +112,20 @@ class ZOVORU_PLATFORM_API SACommand {
   // a statement only up to 30,000 bytes, 4 for each parameter.
   static constexpr size_t kMaxBatchValues = 7000;
 
+  // While it lives, the statements of a transaction share the savepoint of its innermost part.
+  class SharedSavepoint {
+   public:
+    explicit SharedSavepoint(SAConnection& connection) : m_connection(connection) {
+      m_connection.shareSavepoint(true);
+    }
+    ~SharedSavepoint() { m_connection.shareSavepoint(false); }
+    SharedSavepoint(const SharedSavepoint&) = delete;
+    SharedSavepoint& operator=(const SharedSavepoint&) = delete;
+
+   private:
+    SAConnection& m_connection;
+  };
+
   struct NamedParameter {
     std::string name;
     SqlValue value;
@@ -121,6 +135,8 @@ class ZOVORU_PLATFORM_API SACommand {
   size_t declareParameter(std::string_view name);
   void run(std::span<const SqlValue> values);
   void insertBatch();
+  // Inserts the rows at once where the database has a way. The statement observer sees the insert.
+  bool copyBatch(std::span<const SqlValue> values);
   std::string batchInsertText(size_t rows) const;
 
   SAConnection& m_connection;

@@ -48,6 +48,12 @@ class ZOVORU_PLATFORM_API SAConnection {
   void beginReading();
   void commit();
   void rollback() noexcept;
+  // Between these, the statements of a transaction share the savepoint of its innermost part.
+  void shareSavepoint(bool shared) noexcept { m_session->shareSavepoint(shared); }
+  void copyRows(const std::string& table, const std::vector<std::string>& columns,
+                std::span<const SqlValue> values) {
+    m_session->copyRows(table, columns, values);
+  }
 
   std::shared_ptr<DatabaseClaim> m_claim;
   std::unique_ptr<DriverSession> m_session;

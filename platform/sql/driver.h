@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/export.h"
 #include "platform/sql/sql_text.h"
@@ -48,6 +49,8 @@ struct Dialect {
   const char* uniqueText;
   // Brings what an earlier version created up to date. It runs whole, after the schema.
   const char* schemaUpgrade;
+  // Whether the session copies rows of numbers and texts faster than statements insert them.
+  bool copiesRows = false;
 };
 
 class DriverSession {
@@ -67,6 +70,14 @@ class DriverSession {
   virtual void rollback() = 0;
   // Runs a statement that sets, releases or returns to a savepoint.
   virtual void controlSavepoint(const std::string& sql) = 0;
+  // While shared, a statement inside a transaction may leave the transaction unusable when it
+  // fails, until the caller returns to a savepoint of its own that came before it. A database that
+  // pays for each statement's own savepoint then saves that.
+  virtual void shareSavepoint(bool shared) noexcept = 0;
+  // Where the dialect copies rows: inserts rows of numbers and texts, as many values as there are
+  // columns, as one statement that shares a savepoint.
+  virtual void copyRows(const std::string& table, const std::vector<std::string>& columns,
+                        std::span<const SqlValue> values) = 0;
 };
 
 // Sees every statement of the process just before it runs, "begin" and "commit" included, on the

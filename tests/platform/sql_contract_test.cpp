@@ -181,18 +181,33 @@ TEST_P(SqlContract, BatchInsertsAllRowsOrNone) {
   SACommand batch(db());
   batch.SetExecBatch(true);
   batch.SetTable("t", {"Name", "Id"});
+  // Texts keep every character that may separate or escape values.
+  const std::string name = "a\tb\\n\nc\r\\.\n-1'告警";
   const auto insertBatch = [&](int32_t first, int32_t last) {
     for (int32_t id = first; id <= last; ++id) {
       batch.Param("Id") = id;
-      batch.Param("Name") = "row";
+      batch.Param("Name") = name;
       batch.EndRow();
     }
     batch.Execute();
   };
   insertBatch(200, 300);
   EXPECT_EQ(batch.RowsAffected(), 101);
+  EXPECT_EQ(namesWhere({"Name = ?", {name}}).size(), 101U);
   EXPECT_THROW(insertBatch(1, 200), SAException);
   EXPECT_THAT(sql("select count(*), min(Id) from t"), ElementsAre("101|200"));
+
+  // Inside a transaction, a batch that fails after some of its statements is undone alone.
+  batch.SetBatchMaxRowCount(16);
+  CTransGuard transaction(db());
+  transaction.begin_tran();
+  insert(1);
+  EXPECT_THROW(insertBatch(2, 250), SAException);
+  insert(3);
+  insertBatch(301, 310);
+  transaction.commit_tran();
+  EXPECT_THAT(sql("select count(*), min(Id), max(Id) from t where Id < 200 or Id > 300"),
+              ElementsAre("12|1|310"));
 }
 
 TEST_P(SqlContract, ListsAndConditionsMayBeOfAnyLength) {

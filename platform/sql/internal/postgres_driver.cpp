@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -41,7 +42,8 @@ do $$ begin
                  where oid = 'tbl_cur_alm'::regclass and reloptions @> '{fillfactor=50}') then
     alter table tbl_cur_alm set (fillfactor = 50);
   end if;
-end $$)sql"};
+end $$)sql",
+                           .copiesRows = true};
 
 using Options = Handle<PQconninfoOption, PQconninfoFree>;
 
@@ -120,8 +122,38 @@ class PostgresSession final : public DriverSession {
     run(withPendingControls(""));
   }
 
-  // Sends a request so that its failure leaves an open transaction usable. `send` issues it in its
-  // asynchronous form. Inside a transaction the request goes with its savepoint in one round trip.
+  // Each savepoint that writes is a subtransaction of its own, and a backend that has more than a
+  // few dozen of them open makes every snapshot slower.
+  void shareSavepoint(bool shared) noexcept override { m_sharedSavepoint = shared; }
+
+  // One round trip to start the copy and one to end it, where statements of many rows would take
+  // one each, and the server reads each row as it comes, without an expression for each value.
+  void copyRows(const std::string& table, const std::vector<std::string>& columns,
+                std::span<const SqlValue> values) override {
+    if (!m_sharedSavepoint || PQtransactionStatus(handle()) != PQTRANS_INTRANS) {
+      throw SAException("rows are copied only in a part of a transaction");
+    }
+    std::string sql = "copy " + table;
+    for (size_t i = 0; i < columns.size(); ++i) sql.append(i ? "," : " (").append(columns[i]);
+    sql += ") from stdin";
+    if (std::exchange(m_statementSavepoint, false))
+      m_pendingControls.emplace_back("release statement");
+    const Reply started(PQexec(handle(), withPendingControls(sql).c_str()));
+    if (PQresultStatus(started.get()) != PGRES_COPY_IN) throw errorOf(started.get());
+    constexpr size_t kPiece = size_t{1} << 20;
+    const std::string rows = copyText(columns.size(), values);
+    for (size_t at = 0; at < rows.size(); at += kPiece) {
+      const size_t size = std::min(kPiece, rows.size() - at);
+      if (PQputCopyData(handle(), rows.data() + at, static_cast<int>(size)) != 1) throw lastError();
+    }
+    if (PQputCopyEnd(handle(), nullptr) != 1) throw lastError();
+    const Reply done(lastResult());
+    if (!succeeded(done)) throw errorOf(done.get());
+  }
+
+  // Sends a request so that its failure leaves an open transaction usable, unless a savepoint is
+  // shared. `send` issues it in its asynchronous form. Inside a transaction the request goes with
+  // its savepoint in one round trip.
   template <class Send>
   Reply isolated(Send send) {
     if (PQtransactionStatus(handle()) != PQTRANS_INTRANS) {
@@ -131,10 +163,11 @@ class PostgresSession final : public DriverSession {
     }
     std::vector<std::string> controls = std::exchange(m_pendingControls, {});
     if (std::exchange(m_statementSavepoint, false)) controls.emplace_back("release statement");
-    controls.emplace_back("savepoint statement");
+    if (!m_sharedSavepoint) controls.emplace_back("savepoint statement");
     std::vector<Reply> replies = pipelined(controls, send);
     const auto failed = std::ranges::find_if_not(replies, succeeded);
-    m_statementSavepoint = failed == replies.end() || failed + 1 == replies.end();
+    m_statementSavepoint =
+        !m_sharedSavepoint && (failed == replies.end() || failed + 1 == replies.end());
     if (failed == replies.end()) return std::move(replies.back());
     const SAException error = errorOf(failed->get());
     if (m_statementSavepoint) {
@@ -198,6 +231,34 @@ class PostgresSession final : public DriverSession {
 
   SAException lastError() const { return errorOf(PQerrorMessage(handle())); }
 
+  // Rows in the text form of a copy: a tab between values, a newline after each row, and a
+  // backslash before what would be read otherwise.
+  static std::string copyText(size_t columns, std::span<const SqlValue> values) {
+    std::string text;
+    text.reserve(values.size() * 8);
+    std::array<char, 24> digits{};
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (const auto* number = std::get_if<int64_t>(&values[i])) {
+        text.append(digits.data(), std::to_chars(digits.begin(), digits.end(), *number).ptr);
+      } else {
+        for (const char c : std::get<std::string>(values[i])) {
+          const char* escaped = c == '\\'   ? "\\\\"
+                                : c == '\n' ? "\\n"
+                                : c == '\r' ? "\\r"
+                                : c == '\t' ? "\\t"
+                                            : nullptr;
+          if (escaped) {
+            text += escaped;
+          } else {
+            text += c;
+          }
+        }
+      }
+      text += (i + 1) % columns == 0 ? '\n' : '\t';
+    }
+    return text;
+  }
+
   // The statement after the savepoint controls that wait, which are sent with it.
   std::string withPendingControls(const std::string& sql) {
     std::string all;
@@ -218,6 +279,7 @@ class PostgresSession final : public DriverSession {
 
   Handle<PGconn, PQfinish> m_db;
   bool m_statementSavepoint = false;  // The last statement's savepoint is still to be released.
+  bool m_sharedSavepoint = false;
   std::vector<std::string> m_pendingControls;  // Savepoint controls not sent yet.
   uint64_t m_statementsNamed = 0;
   std::vector<std::string> m_unusedStatements;

@@ -53,6 +53,13 @@ class SqliteSession final : public DriverSession {
   }
 
   void controlSavepoint(const std::string& sql) override { run(sql); }
+  // A statement undoes itself when it fails, without a savepoint.
+  void shareSavepoint(bool) noexcept override {}
+  // A statement that is prepared once inserts each row, which is as fast as it goes.
+  void copyRows(const std::string&, const std::vector<std::string>&,
+                std::span<const SqlValue>) override {
+    throw SAException("SQLite copies no rows");
+  }
 
   sqlite3* handle() const { return m_db.get(); }
   SAException lastError() const { return SAException(sqlite3_errmsg(handle())); }

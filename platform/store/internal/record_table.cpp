@@ -179,7 +179,7 @@ void insert(SAConnection& db, const std::string& table, std::span<const AlmRecor
   SACommand batch(db);
   batch.SetTable(table, {columnNames().begin(), columnNames().end()});
   batch.SetExecBatch(true);
-  constexpr size_t kRowsInMemory = 1024;
+  constexpr size_t kRowsInMemory = 4096;
   size_t rows = 0;
   for (const AlmRecord_t& record : records) {
     size_t position = 0;
