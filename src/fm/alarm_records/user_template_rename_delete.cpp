@@ -1,5 +1,7 @@
 // Renaming and deleting templates, each together with every user's flags on them.
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "src/fm/alarm_records/user_template_support.h"
@@ -31,29 +33,55 @@ std::vector<TemplateId> deletable(const ClientOPInfo_t& client,
 }
 
 // Each portion of keys is one statement, and so one round trip to a server, where a statement a
-// key made thousands. Its "or" terms stay below the thousand that SQLite takes, and each term is a
-// lookup by the key on both databases.
+// key made thousands. Within a portion the keys go by owner, each owner's names in one "in" list,
+// which both databases read as lookups by the key and plan at little cost; the "or" terms stay far
+// below the thousand that SQLite takes.
 constexpr size_t kKeysPerStatement = 500;
+
+// The names of each owner, the owners in the order in which the keys first name them.
+std::vector<std::pair<int32_t, std::vector<std::string>>> byOwner(
+    const std::vector<TemplateId>& ids) {
+  std::vector<std::pair<int32_t, std::vector<std::string>>> owners;
+  std::map<int32_t, size_t> positions;
+  for (const TemplateId& id : ids) {
+    const auto [position, added] = positions.try_emplace(id.ownerId, owners.size());
+    if (added) owners.emplace_back(id.ownerId, std::vector<std::string>{});
+    owners[position->second].second.push_back(id.name);
+  }
+  return owners;
+}
 
 size_t deleteRows(SAConnection& db, const std::string& table, const char* ownerColumn,
                   const std::vector<TemplateId>& ids) {
   size_t rows = 0;
-  for (size_t first = 0; first < ids.size(); first += kKeysPerStatement) {
-    const size_t end = std::min(ids.size(), first + kKeysPerStatement);
-    std::string sql = " delete from " + table + " where ";
-    std::vector<SqlValue> values;
-    for (size_t i = first; i < end; ++i) {
-      sql.append(i == first ? "" : " or ")
-          .append("(name = ? and ")
-          .append(ownerColumn)
-          .append(" = ?)");
-      values.emplace_back(ids[i].name);
-      values.emplace_back(int64_t{ids[i].ownerId});
-    }
-    SACommand remove(db, SqlText(std::move(sql), std::move(values)));
+  std::string sql;
+  std::vector<SqlValue> values;
+  size_t keys = 0;
+  const auto flush = [&] {
+    if (keys == 0) return;
+    SACommand remove(db, SqlText(" delete from " + table + " where " + sql, std::move(values)));
     remove.Execute();
     rows += remove.RowsAffected();
+    sql.clear();
+    values.clear();
+    keys = 0;
+  };
+  for (const auto& [ownerId, names] : byOwner(ids)) {
+    for (size_t first = 0; first < names.size();) {
+      if (keys == kKeysPerStatement) flush();
+      const size_t count = std::min(names.size() - first, kKeysPerStatement - keys);
+      sql.append(keys == 0 ? "(" : " or (").append(ownerColumn).append(" = ? and name in (");
+      values.emplace_back(int64_t{ownerId});
+      for (size_t i = first; i < first + count; ++i) {
+        sql.append(i == first ? "?" : ", ?");
+        values.emplace_back(names[i]);
+      }
+      sql.append("))");
+      keys += count;
+      first += count;
+    }
   }
+  flush();
   return rows;
 }
 
