@@ -65,8 +65,8 @@ class ZOVORU_FM_API CNEAutoSynAttrMgr {
   // switched off. Always Ok.
   int32_t setNESynAttr(const NameValueList& values);
 
-  // Removes the entries of the object and of those below it. Ok even when their rows could not be
-  // deleted.
+  // Removes the entries of the object and of those below it. When their rows cannot be deleted it
+  // gives the failure and keeps them, as a restart would find them.
   int32_t delMO(const std::string& fdn);
 
  private:

@@ -111,6 +111,21 @@ TEST_P(ShieldRules, DeleteGoesOnPastAFailureAndAnnouncesWhatWent) {
   EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), ElementsAre("3"));
 }
 
+TEST_P(ShieldRules, DeleteThatThrowsPartWaySaysThatOnlyPartTookEffect) {
+  ASSERT_OK(add({rule("ACTIVE=1|NE=.1"), rule("ACTIVE=1|NE=.2")}));
+  notices();
+  {
+    // The first rule's transaction cannot begin; the second rule is deleted after it.
+    const FailingStatement firstCommit("begin");
+    EXPECT_EQ(remove({{1}, {2}}), Result::Partial);
+    EXPECT_TRUE(firstCommit.happened());
+  }
+  EXPECT_EQ(failed, 1U);
+  EXPECT_THAT(notices(), ElementsAre("27 [2 ACTIVE=1|NE=.2|]", "OMC_SHIELD_RULE_DEL 1"));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("1 ACTIVE=1|NE=.1|"));
+  EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), ElementsAre("1"));
+}
+
 TEST_P(ShieldRules, DeleteReleasesTheManagementSystemsOwnAlarms) {
   const std::vector<std::pair<const char*, std::string>> cases{
       {"ACTIVE=1|NETYPE=7,100000", " [100000 *]"},

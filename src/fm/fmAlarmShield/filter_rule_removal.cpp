@@ -41,13 +41,17 @@ int32_t CAlmFiltRuleMgrBase::delAlmFiltRules(const QzFMAlarmShieldAttrList& rule
     FailedIds failures;
     for (const QzFMAlarmShieldAttr& rule : rules) {
       bool rowsWereGone = false;
-      const int32_t result = inTransaction(db, [&](SAConnection&) {
-        const int32_t removed = deleteRule(db, rule);
-        // A held rule whose rows were deleted beneath the service must not act on until a
-        // restart: it loses its owner and leaves the held list, and still counts as not found.
-        if (removed != Result::NothingToDelete || !findHeld(rule.FilterID)) return removed;
-        rowsWereGone = true;
-        return deleteOwner(db, rule);
+      // A rule whose transaction throws fails alone: those deleted before it stay deleted, so the
+      // answer must say that only part of the request took effect.
+      const int32_t result = kDelete.run([&] {
+        return inTransaction(db, [&](SAConnection&) {
+          const int32_t removed = deleteRule(db, rule);
+          // A held rule whose rows were deleted beneath the service must not act on until a
+          // restart: it loses its owner and leaves the held list, and still counts as not found.
+          if (removed != Result::NothingToDelete || !findHeld(rule.FilterID)) return removed;
+          rowsWereGone = true;
+          return deleteOwner(db, rule);
+        });
       });
       if (result == Result::Ok) gone.push_back(rule);
       if (result != Result::Ok || rowsWereGone) {
