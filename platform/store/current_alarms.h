@@ -109,18 +109,32 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
 
   // Takes m_changeMutex.
   [[nodiscard]] int32_t ensureLoaded();
+  // The public operations, which these run, answer OutOfMemory for an allocation that fails.
   [[nodiscard]] int32_t storeStates(const AlmRecordPtrList& alarms, CopyState copy,
                                     FailedIds& failures);
+  [[nodiscard]] int32_t archiveFinished();
+  [[nodiscard]] int32_t refresh(const std::string& oid, const ReportedAlarms& reported,
+                                AlmRecordPtrList& newAlarms);
+  [[nodiscard]] int32_t deleteAlarmsOf(const std::string& given, bool& deletedAny);
+
+  // What holding the alarms that a commit adds takes, made before it commits, so that holding them
+  // cannot fail once they are stored.
+  struct Holding {
+    AlmRecordMap records;
+    std::map<std::string, std::set<int32_t>> csnsByOid;
+  };
 
   // These need m_changeMutex.
-  [[nodiscard]] int32_t commit(Records& added, const Records& changed, bool archive);
+  [[nodiscard]] int32_t commit(Records& added, Records& changed, bool archive);
+  static Holding prepareHolding(const Records& added, bool archive);
   std::vector<int32_t> csnsOfNE(const std::string& oid) const;
   [[nodiscard]] int32_t deleteRowsOf(const std::vector<int32_t>& csns);
   [[nodiscard]] int32_t writeAttributes(const AlarmAttribute_t& request);
 
-  // These need both locks.
-  void hold(const AlmRecord_t& alarm);
-  void drop(int32_t csn);
+  // These need both locks, and cannot fail.
+  void hold(Holding& holding) noexcept;
+  void replace(Records& changed, bool archive) noexcept;
+  void drop(int32_t csn) noexcept;
 
   static ACE_Thread_Mutex m_instanceMutex;
   static Singleton<CurAlmMgr> m_instance;

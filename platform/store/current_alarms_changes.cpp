@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "platform/base/clock.h"
+#include "platform/base/memory.h"
 #include "platform/base/trace.h"
 #include "platform/host/inventory.h"
 #include "platform/sql/guard.h"
@@ -83,19 +84,22 @@ void moveRowsToLog(SAConnection& db, const std::set<int32_t>& csns) {
 }  // namespace
 
 int32_t CurAlmMgr::raiseAlarms(Records& alarms) {
-  if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
-  Records added = alarms;
-  for (AlmRecord_t& alarm : added) {
-    if (alarm.NE.FDN.empty()) return Result::InvalidInput;
-    const int32_t mapped =
-        ProductCustomizeModuleManager::instance()->fdn2Oid(alarm.NE.FDN, alarm.NE.OID);
-    if (mapped != Result::Ok) return mapped;
-  }
-  RecordTable::makeTextStorable("CurAlmMgr::raiseAlarms", added);
-  MutexGuard changing(m_changeMutex);
-  const int32_t result = commit(added, {}, getDelHisAlmAtOnce());
-  if (result == Result::Ok) alarms = std::move(added);
-  return result;
+  return failingWhenMemoryRunsOut("CurAlmMgr::raiseAlarms", [&] {
+    if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
+    Records added = alarms;
+    for (AlmRecord_t& alarm : added) {
+      if (alarm.NE.FDN.empty()) return Result::InvalidInput;
+      const int32_t mapped =
+          ProductCustomizeModuleManager::instance()->fdn2Oid(alarm.NE.FDN, alarm.NE.OID);
+      if (mapped != Result::Ok) return mapped;
+    }
+    RecordTable::makeTextStorable("CurAlmMgr::raiseAlarms", added);
+    MutexGuard changing(m_changeMutex);
+    Records unchanged;
+    const int32_t result = commit(added, unchanged, getDelHisAlmAtOnce());
+    if (result == Result::Ok) alarms = std::move(added);
+    return result;
+  });
 }
 
 int32_t CurAlmMgr::storeCleared(const AlmRecordPtrList& alarms, FailedIds& failures) {
@@ -108,28 +112,38 @@ int32_t CurAlmMgr::storeAcknowledged(const AlmRecordPtrList& alarms, FailedIds& 
 
 int32_t CurAlmMgr::storeStates(const AlmRecordPtrList& alarms, CopyState copy,
                                FailedIds& failures) {
-  if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
-  MutexGuard changing(m_changeMutex);
-  Records added;
-  Records changed;
-  std::set<int32_t> seen;
-  FailedIds notHeld;
-  // Of two records with one CSN the later counts.
-  for (auto alarm = alarms.rbegin(); alarm != alarms.rend(); ++alarm) {
-    const auto held = m_held.find((*alarm)->LogId);
-    if (held == m_held.end()) {
-      notHeld[Result::RecordNotHeld].push_front((*alarm)->LogId);
-    } else if (seen.insert(held->first).second) {
-      copy(**alarm, changed.emplace_back(held->second));
+  return failingWhenMemoryRunsOut("CurAlmMgr::storeStates", [&] {
+    if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
+    MutexGuard changing(m_changeMutex);
+    Records added;
+    Records changed;
+    std::set<int32_t> seen;
+    FailedIds notHeld;
+    // Of two records with one CSN the later counts.
+    for (auto alarm = alarms.rbegin(); alarm != alarms.rend(); ++alarm) {
+      const auto held = m_held.find((*alarm)->LogId);
+      if (held == m_held.end()) {
+        notHeld[Result::RecordNotHeld].push_front((*alarm)->LogId);
+      } else if (seen.insert(held->first).second) {
+        copy(**alarm, changed.emplace_back(held->second));
+      }
     }
-  }
-  const int32_t result = commit(added, changed, getDelHisAlmAtOnce());
-  if (result != Result::Ok) return result;
-  mergeFailures(failures, notHeld);
-  return batchResult(notHeld, alarms.size());
+    // Reported failures go to the caller's map, whose nodes are made before the commit.
+    FailedIds reported = failures;
+    mergeFailures(reported, notHeld);
+    const int32_t result = commit(added, changed, getDelHisAlmAtOnce());
+    if (result != Result::Ok) return result;
+    failures.swap(reported);
+    return batchResult(notHeld, alarms.size());
+  });
 }
 
 int32_t CurAlmMgr::archiveFinishedAlarms() {
+  return failingWhenMemoryRunsOut("CurAlmMgr::archiveFinishedAlarms",
+                                  [&] { return archiveFinished(); });
+}
+
+int32_t CurAlmMgr::archiveFinished() {
   if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
   MutexGuard changing(m_changeMutex);
   std::set<int32_t> finished;
@@ -156,6 +170,12 @@ int32_t CurAlmMgr::archiveFinishedAlarms() {
 
 int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms& reported,
                                     AlmRecordPtrList& newAlarms) {
+  return failingWhenMemoryRunsOut("CurAlmMgr::refreshActiveAlm",
+                                  [&] { return refresh(oid, reported, newAlarms); });
+}
+
+int32_t CurAlmMgr::refresh(const std::string& oid, const ReportedAlarms& reported,
+                           AlmRecordPtrList& newAlarms) {
   std::string fdn;  // As the inventory knows it.
   int32_t result = ProductCustomizeModuleManager::instance()->oid2Fdn(oid, fdn);
   if (result == Result::Ok) result = ensureLoaded();
@@ -191,14 +211,24 @@ int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms
   const int32_t now = currentTime();
   for (const auto& [identity, held] : unreported) cleared.push_back(clearedAt(now, *held));
 
+  // The caller's pointers are made before the commit, and take the stored alarms after it.
+  AlmRecordPtrList stored;
+  for (size_t i = 0; i < added.size(); ++i) stored.push_back(makeRecordPtr({}));
   result = commit(added, cleared, getDelHisAlmAtOnce());
   if (result != Result::Ok) return result;
-  for (AlmRecord_t& alarm : added) newAlarms.push_back(makeRecordPtr(std::move(alarm)));
+  auto alarm = added.begin();
+  for (AlmRecordPtr& pointer : stored) *pointer = std::move(*alarm++);
+  newAlarms.splice(newAlarms.end(), stored);
   return Result::Ok;
 }
 
-int32_t CurAlmMgr::delNEAlarms(const std::string& given, bool& deletedAny) {
+int32_t CurAlmMgr::delNEAlarms(const std::string& ne, bool& deletedAny) {
   deletedAny = false;
+  return failingWhenMemoryRunsOut("CurAlmMgr::delNEAlarms",
+                                  [&] { return deleteAlarmsOf(ne, deletedAny); });
+}
+
+int32_t CurAlmMgr::deleteAlarmsOf(const std::string& given, bool& deletedAny) {
   const std::string ne = toStorableText(given);  // As the store holds it.
   if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
   MutexGuard changing(m_changeMutex);
@@ -225,12 +255,13 @@ int32_t CurAlmMgr::deleteRowsOf(const std::vector<int32_t>& csns) {
   return Result::Ok;
 }
 
-int32_t CurAlmMgr::commit(Records& added, const Records& changed, bool archive) {
+int32_t CurAlmMgr::commit(Records& added, Records& changed, bool archive) {
   if (added.empty() && changed.empty()) return Result::Ok;
   if (archive) {
     Write_Lock_Guard guard(m_lock);
     m_moving = finishedAmong(changed);
   }
+  Holding holding;
   const int32_t result =
       withTransaction("CurAlmMgr::commit", Result::WriteFailed, [&](SAConnection& db) {
         RecordTable::completeNewRecords(db, added);
@@ -238,22 +269,27 @@ int32_t CurAlmMgr::commit(Records& added, const Records& changed, bool archive) 
         RecordTable::updateStates(db, kCurrentAlarmTable, changed);
         moveRowsToLog(db, m_moving);
         if (archive) moveRowsToLog(db, finishedAmong(added));
+        // Last, once the CSNs are known: when memory runs out here, the transaction is undone.
+        holding = prepareHolding(added, archive);
         return Result::Ok;
       });
 
   Write_Lock_Guard guard(m_lock);
   m_moving.clear();
   if (result != Result::Ok) return result;
-  const auto settle = [&](const AlmRecord_t& alarm) {
-    if (archive && alarm.isFinished()) {
-      drop(alarm.LogId);
-    } else {
-      hold(alarm);
-    }
-  };
-  std::ranges::for_each(added, settle);
-  std::ranges::for_each(changed, settle);
+  hold(holding);
+  replace(changed, archive);
   return Result::Ok;
+}
+
+CurAlmMgr::Holding CurAlmMgr::prepareHolding(const Records& added, bool archive) {
+  Holding holding;
+  for (const AlmRecord_t& alarm : added) {
+    if (archive && alarm.isFinished()) continue;
+    holding.records.emplace(alarm.LogId, alarm);
+    holding.csnsByOid[alarm.NE.OID].insert(alarm.LogId);
+  }
+  return holding;
 }
 
 bool CurAlmMgr::isDumpingLogs(const CsnList& csns) const {
@@ -267,12 +303,31 @@ std::vector<int32_t> CurAlmMgr::csnsOfNE(const std::string& oid) const {
   return {found->second.begin(), found->second.end()};
 }
 
-void CurAlmMgr::hold(const AlmRecord_t& alarm) {
-  m_held.insert_or_assign(m_held.end(), alarm.LogId, alarm);
-  m_csnsByOid[alarm.NE.OID].insert(alarm.LogId);
+// Merging moves the prepared nodes over, and allocates nothing.
+void CurAlmMgr::hold(Holding& holding) noexcept {
+  m_held.merge(holding.records);
+  for (auto ne = holding.csnsByOid.begin(); ne != holding.csnsByOid.end();) {
+    const auto known = m_csnsByOid.find(ne->first);
+    if (known == m_csnsByOid.end()) {
+      m_csnsByOid.insert(holding.csnsByOid.extract(ne++));
+    } else {
+      known->second.merge((ne++)->second);
+    }
+  }
 }
 
-void CurAlmMgr::drop(int32_t csn) {
+// The changed alarms are held already, under the NE that they keep.
+void CurAlmMgr::replace(Records& changed, bool archive) noexcept {
+  for (AlmRecord_t& alarm : changed) {
+    if (archive && alarm.isFinished()) {
+      drop(alarm.LogId);
+    } else if (const auto held = m_held.find(alarm.LogId); held != m_held.end()) {
+      held->second = std::move(alarm);
+    }
+  }
+}
+
+void CurAlmMgr::drop(int32_t csn) noexcept {
   const auto held = m_held.extract(csn);
   if (!held) return;
   const auto ne = m_csnsByOid.find(held.mapped().NE.OID);
