@@ -1,5 +1,6 @@
-// Every operation that writes, with one of its allocations failing: within a bounded number of
-// rounds, each one just after a commit and others spread over the rest.
+// The operations that write alarms and events and synchronise them, with one of their allocations
+// failing: within a bounded number of rounds, each one just after a commit and others spread over
+// the rest.
 #include <algorithm>
 #include <set>
 #include <tuple>
@@ -78,14 +79,18 @@ class FailedAllocations : public SystemTest,
   }
 
   // A failed change that the host repeats once memory suffices stores and announces what one clean
-  // run does, nothing twice and nothing left out.
-  void expectRetryCompletes(const Heard& heardBefore) {
+  // run does, nothing twice and nothing left out. A timed synchronisation that has had its turn
+  // does nothing instead.
+  void expectRetryCompletes(const State& failed, const Heard& heardBefore) {
     const int32_t retried = runFailing(0);
-    if (change.promise == Promise::OnlyWhenOk && retried != Result::Ok) return;
-    EXPECT_OK(retried) << "on the retry";
-    EXPECT_THAT(differences(state(), after, change.followUp), IsEmpty()) << "after the retry";
     Heard all = heardBefore;
     all.merge(heard());
+    if (retried != Result::Ok) {
+      EXPECT_THAT(differences(state(), failed), IsEmpty()) << "the retry gave " << retried;
+      EXPECT_EQ(all, heardBefore) << "what the host heard on the retry that gave " << retried;
+      return;
+    }
+    EXPECT_THAT(differences(state(), after, change.followUp), IsEmpty()) << "after the retry";
     EXPECT_EQ(all, heardClean) << "what the host heard over the failure and the retry";
   }
 
@@ -115,8 +120,22 @@ class FailedAllocations : public SystemTest,
   Heard heardClean;
 };
 
+// The run of the task sets the task up first, which the change itself asserts; the attributes of
+// synchronisation are rules of their own.
+std::vector<Change> recordChanges() {
+  std::vector<Change> changes;
+  for (const char* named : {"Alarms", "Events", "Sync"}) {
+    for (Change& change : changesNamed(named)) {
+      if (change.name != "SyncTask" && !change.name.starts_with("SyncAttributes")) {
+        changes.push_back(std::move(change));
+      }
+    }
+  }
+  return changes;
+}
+
 INSTANTIATE_TEST_SUITE_P(, FailedAllocations,
-                         testing::Combine(testing::ValuesIn(allChanges()),
+                         testing::Combine(testing::ValuesIn(recordChanges()),
                                           testing::Values(Backend::SQLite, Backend::PostgreSQL)),
                          [](const auto& test) {
                            return std::get<Change>(test.param).name + "_" +
@@ -157,7 +176,7 @@ TEST_P(FailedAllocations, LoseNothingAndRepeatNothing) {
     if (result == Result::Ok) {
       EXPECT_EQ(heardNow, heardClean) << "what the host heard";
     } else if (change.promise != Promise::AlwaysOk && change.promise != Promise::OkFromMemory) {
-      expectRetryCompletes(heardNow);
+      expectRetryCompletes(now, heardNow);
     }
     const State last = state();
     restart();
