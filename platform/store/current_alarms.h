@@ -25,6 +25,8 @@
 
 namespace Zovoru {
 
+class CommentChange;
+
 // The alarms that an NE reports as active, by their AgentCsn.
 using ReportedAlarms = std::multimap<int32_t, AlmRecord_t>;
 
@@ -116,6 +118,8 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   [[nodiscard]] int32_t refresh(const std::string& oid, const ReportedAlarms& reported,
                                 AlmRecordPtrList& newAlarms);
   [[nodiscard]] int32_t deleteAlarmsOf(const std::string& given, bool& deletedAny);
+  [[nodiscard]] int32_t changeInMemory(const AlarmAttribute_t& request, CsnList& notHeld,
+                                       ChangeOp& change, bool allOrNothing, bool queue);
 
   // What holding the alarms that a commit adds takes, made before it commits, so that holding them
   // cannot fail once they are stored.
@@ -129,7 +133,10 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   static Holding prepareHolding(const Records& added, bool archive);
   std::vector<int32_t> csnsOfNE(const std::string& oid) const;
   [[nodiscard]] int32_t deleteRowsOf(const std::vector<int32_t>& csns);
-  [[nodiscard]] int32_t writeAttributes(const AlarmAttribute_t& request);
+  [[nodiscard]] int32_t writeAttributes(const AlarmAttribute_t& request) noexcept;
+  [[nodiscard]] int32_t writeOrUndo(const AlarmAttribute_t& request);
+  std::vector<AlarmComment> writtenComments(const std::vector<int32_t>& held,
+                                            const CommentChange& change) const;
 
   // These need both locks, and cannot fail.
   void hold(Holding& holding) noexcept;

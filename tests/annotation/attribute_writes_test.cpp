@@ -71,6 +71,35 @@ TEST_P(AttributeWrites, TakeMemoryBackToTheTableWhenTheWriteFails) {
   EXPECT_EQ(store().getDoingModBufSize(), 0);
 }
 
+// Both steps, the second queued, with one allocation failing: memory ends as the table is, and the
+// comment is in both when both steps gave Ok, and in neither otherwise.
+TEST_P(AttributeWrites, KeepMemoryAndTheTableAlikeWhenMemoryRunsOut) {
+  const auto bothSteps = [&](const std::string& text, int64_t nth) {
+    const FailingAllocation failing(nth);
+    change = {.Wanted = true};
+    const AlarmAttribute_t request = commentOn({1}, text);
+    int32_t result = store().setAlarmAttrByLogId(request, notHeld, change, true, /*queue=*/true);
+    if (result == Result::Ok) result = store().storeIntoDB(StoreMode::PendingChanges);
+    return std::pair(result, FailingAllocation::seen());
+  };
+  const int64_t allocations = bothSteps("counted", 0).second;
+  std::string stored = "counted";
+  for (int64_t nth = 1; nth <= allocations + 1 && !HasFailure(); ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth) + " of " + std::to_string(allocations));
+    const std::string text = "round " + std::to_string(nth);
+    const int32_t result = bothSteps(text, nth).first;
+    if (result == Result::Ok) stored = text;
+    if (nth > allocations) {
+      EXPECT_OK(result);
+    }
+    EXPECT_EQ(heldComment(), stored);
+    EXPECT_THAT(sql("select shortComment from tbl_cur_alm"), ElementsAre(stored));
+    EXPECT_EQ(store().getDoingModBufSize(), 0);
+  }
+  restart();
+  EXPECT_EQ(heldComment(), stored);
+}
+
 TEST_P(AttributeWrites, FollowAnAlarmThatIsArchivedBetweenTheTwoSteps) {
   ASSERT_OK(changeInMemory(commentOn({1}, "x")));
   finishAlarms({1});
