@@ -84,6 +84,8 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
                                             ChangeOp& change, bool allOrNothing, bool queue);
   // An alarm that has moved to the log since the first step is changed there.
   [[nodiscard]] int32_t modAlmAttr(const AlarmAttribute_t& request);
+  // For a caller whose second step cannot run: the held records go back to what the table has.
+  void dropMemoryChanges(const CsnList& csns) noexcept;
   [[nodiscard]] int32_t storeIntoDB(StoreMode mode);
   // The number of alarms that are between the two steps.
   uint32_t getDoingModBufSize() const;
@@ -135,6 +137,7 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   [[nodiscard]] int32_t deleteRowsOf(const std::vector<int32_t>& csns);
   [[nodiscard]] int32_t writeAttributes(const AlarmAttribute_t& request) noexcept;
   [[nodiscard]] int32_t writeOrUndo(const AlarmAttribute_t& request);
+  void takeBackToTable(const CsnList& csns) noexcept;
   std::vector<AlarmComment> writtenComments(const std::vector<int32_t>& held,
                                             const CommentChange& change) const;
 

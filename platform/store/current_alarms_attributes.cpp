@@ -99,13 +99,22 @@ int32_t CurAlmMgr::writeAttributes(const AlarmAttribute_t& request) noexcept {
     return writeOrUndo(request);
   } catch (const std::bad_alloc&) {
     traceError("CurAlmMgr::writeAttributes, memory ran out");
-    Write_Lock_Guard guard(m_lock);
-    for (const int32_t csn : request.Csns) {
-      const auto held = m_held.find(csn);
-      auto stored = m_storedComments.extract(csn);
-      if (held != m_held.end() && stored) held->second.Comment = std::move(stored.mapped());
-    }
+    takeBackToTable(request.Csns);
     return Result::OutOfMemory;
+  }
+}
+
+void CurAlmMgr::dropMemoryChanges(const CsnList& csns) noexcept {
+  MutexGuard changing(m_changeMutex);
+  takeBackToTable(csns);
+}
+
+void CurAlmMgr::takeBackToTable(const CsnList& csns) noexcept {
+  Write_Lock_Guard guard(m_lock);
+  for (const int32_t csn : csns) {
+    const auto held = m_held.find(csn);
+    auto stored = m_storedComments.extract(csn);
+    if (held != m_held.end() && stored) held->second.Comment = std::move(stored.mapped());
   }
 }
 

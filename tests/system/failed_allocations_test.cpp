@@ -1,6 +1,6 @@
-// The operations that write alarms and events and synchronise them, with one of their allocations
-// failing: within a bounded number of rounds, each one just after a commit and others spread over
-// the rest.
+// The operations that write alarms, events and their comments and synchronise them, with one of
+// their allocations failing: within a bounded number of rounds, each one just after a commit and
+// others spread over the rest.
 #include <algorithm>
 #include <set>
 #include <tuple>
@@ -70,6 +70,9 @@ class FailedAllocations : public SystemTest,
   void expectPromiseKept(int32_t result, const State& now) const {
     if (result == Result::Ok) {
       EXPECT_THAT(differences(now, after, change.followUp), IsEmpty()) << "Ok, but not stored";
+    } else if (result == Result::Partial) {
+      // A batch names the records that failed, which may share an item with stored ones. The retry
+      // has to complete it.
     } else if (change.promise == Promise::AllOrNothing) {
       EXPECT_THAT(differences(now, before), IsEmpty()) << "the result is " << result;
     } else {
@@ -124,7 +127,7 @@ class FailedAllocations : public SystemTest,
 // synchronisation are rules of their own.
 std::vector<Change> recordChanges() {
   std::vector<Change> changes;
-  for (const char* named : {"Alarms", "Events", "Sync"}) {
+  for (const char* named : {"Comment", "Alarms", "Events", "Sync"}) {
     for (Change& change : changesNamed(named)) {
       if (change.name != "SyncTask" && !change.name.starts_with("SyncAttributes")) {
         changes.push_back(std::move(change));
