@@ -1,4 +1,9 @@
 // One service process per database: a second one is refused until the first has stopped or died.
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <list>
@@ -206,6 +211,50 @@ TEST_F(FileClaim, WritesNothingOnceThePathLeadsToAnotherFileOrNone) {
       EXPECT_EQ(selectNumber(moving, "select count(*) from tbl_cur_alm"), 1);
     }
   }
+}
+
+TEST_F(FileClaim, WritesAgainOnceTheFileIsBack) {
+  const TemporaryDatabase temporary(Backend::SQLite);
+  const fs::path file = temporary.setting();
+  const fs::path moved = file.string() + ".moved";
+  ASSERT_OK(startPlatform({.database = file}, host.services()));
+  EXPECT_THAT(raiseAlarms({alarmOn(".1")}), ElementsAre(1));
+  fs::rename(file, moved);
+  std::vector<AlmRecord_t> alarms{alarmOn(".2")};
+  EXPECT_EQ(CurAlmMgr::instance()->raiseAlarms(alarms), Result::WriteFailed);
+  fs::rename(moved, file);
+  EXPECT_THAT(raiseAlarms({alarmOn(".3")}), ElementsAre(2));
+  stopPlatform();
+  SAConnection again(file, 30s);
+  EXPECT_EQ(selectNumber(again, "select count(*) from tbl_cur_alm"), 2);
+}
+
+// A forked child has a copy of the descriptor that holds the lock, which would keep the claim after
+// the process that took it has gone.
+TEST_F(FileClaim, EndsWithItsProcessWhateverItsForkedChildDoes) {
+  const TemporaryDatabase temporary(Backend::SQLite);
+  std::array<int, 2> toChild{};
+  ASSERT_EQ(pipe(toChild.data()), 0);
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);  // The child becomes this process's to wait for.
+  const pid_t holder = fork();
+  if (holder == 0) {
+    close(toChild[1]);
+    if (startPlatform({.database = temporary.setting()}) != Result::Ok) _exit(1);
+    if (fork() == 0) {  // Lives on until the test lets it go.
+      char ignored = 0;
+      while (read(toChild[0], &ignored, 1) > 0) {
+      }
+    }
+    _exit(0);
+  }
+  close(toChild[0]);
+  int status = -1;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  ASSERT_EQ(status, 0);
+  EXPECT_OK(startPlatform({.database = temporary.setting()}, host.services()));
+  close(toChild[1]);
+  EXPECT_GT(wait(nullptr), 0);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 using SchemaClaim = HostTest;

@@ -149,8 +149,8 @@ class FileClaim final : public DatabaseClaim {
   void requireHeld() override {
     if (identityAt(m_path) != m_file.identity) {
       throw SAException(m_path +
-                        ": the database file has been removed or replaced since the start; nothing "
-                        "more is written until the service starts again");
+                        ": the database file has been removed or replaced since the start, and "
+                        "nothing is written while another file or none is at the path");
     }
   }
 
