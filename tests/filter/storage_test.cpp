@@ -200,9 +200,10 @@ TEST_P(StoredFilterRules, RemovingAnObjectIsAllOrNothing) {
 }
 
 TEST_P(StoredFilterRules, UpdatesAndDeletesChangeEachRuleWholeOrNotAtAll) {
-  const auto resultSaysHowMany = [](int32_t result, size_t differing) {
+  const auto resultSaysHowMany = [&](int32_t result, size_t differing) {
     EXPECT_EQ(result == Result::Ok, differing == 2) << result;
-    EXPECT_TRUE(result != Result::Partial || differing == 1);
+    EXPECT_EQ(result == Result::Partial, differing == 1) << result;
+    EXPECT_EQ(failed, 2 - differing);
   };
   const Rules rewritten{rule("ACTIVE=0|NE=.3", 1), rule("ACTIVE=0|NE=.4", 2)};
   failEachStatement([&] { return update(rewritten, {"a", "b"}); }, resultSaysHowMany);
