@@ -97,6 +97,15 @@ void CAlarmRedefineMgr::dropMissing(OwnedRedefineAttrList& rules, const Redefine
   });
 }
 
+void CAlarmRedefineMgr::dropWithoutTextForm(OwnedRedefineAttrList& rules, int32_t code,
+                                            const Failures& failures) {
+  rules.remove_if([&](const OwnedRedefineAttr& owned) {
+    const bool breaksIt = !keepsItsTextForm(owned.Rule);
+    if (breaksIt) failures.recordToFailMap(owned.Rule, code);
+    return breaksIt;
+  });
+}
+
 void CAlarmRedefineMgr::checkIsExist(int32_t operation, RedefineAttrList& rules,
                                      FailedKinds& failedKinds, FailedRedefineAttrs& failedRules) {
   const Failures failures{failedKinds, failedRules};
