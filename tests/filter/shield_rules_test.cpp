@@ -132,11 +132,7 @@ TEST_P(ShieldRules, UpdateThatFailsPartWaySaysThatOnlyPartTookEffect) {
   for (const auto& [statement, nth] :
        std::vector<std::pair<std::string, int>>{{"begin", 3}, {"insert into t_shield_id_tmp", 2}}) {
     SCOPED_TRACE(statement);
-    for (const char* table :
-         {"tbl_alarm_shield_rule", "tbl_alarm_shield_id", "tbl_func_rule_relation"}) {
-      sql(std::string("delete from ") + table);
-    }
-    restart();
+    startEmpty();
     ASSERT_OK(add({rule("ACTIVE=1|NE=.1"), rule("ACTIVE=1|NE=.2")}));
     notices();
     changed.clear();

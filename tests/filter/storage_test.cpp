@@ -45,11 +45,7 @@ class StoredFilterRules : public FilterRuleTest {
 
  private:
   std::set<std::string> startWithTwoRules() {
-    for (const char* table :
-         {"tbl_alarm_shield_rule", "tbl_alarm_shield_id", "tbl_func_rule_relation"}) {
-      sql(std::string("delete from ") + table);
-    }
-    restart();
+    startEmpty();
     EXPECT_OK(add({rule("ACTIVE=1|NE=.1"), rule("ACTIVE=1|NE=.1,.2")}));
     notices();
     const Texts held = heldBy(shield());
@@ -231,11 +227,7 @@ class ReloadedFilterRules : public FilterRuleTest {
   template <class Manager>
   Answers answersAbout(Manager& (*manager)(), const QzFMAlarmShieldAttr& given, bool updating,
                        bool restarting) {
-    for (const char* table :
-         {"tbl_alarm_shield_rule", "tbl_alarm_shield_id", "tbl_func_rule_relation"}) {
-      sql(std::string("delete from ") + table);
-    }
-    restart();
+    startEmpty();
     Answers answers;
     Rules rules{given};
     if (updating) {
