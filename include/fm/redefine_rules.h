@@ -84,8 +84,9 @@ class ZOVORU_FM_API CAlarmRedefineMgr {
   void checkIsExist(int32_t operation, RedefineAttrList& rules, FailedKinds& failedKinds,
                     FailedRedefineAttrs& failedRules);
 
-  // Moves the rules with an invalid level or kind, or with too long a remark, to `refused`, and
-  // drops the strings at their positions. Without `fdnSets` it checks nothing.
+  // Moves the rules with an invalid level or kind, with too long a remark, or with a value that an
+  // add refuses for its ";", to `refused`, and drops the strings at their positions. Without
+  // `fdnSets` it checks nothing.
   static void checkRuleViable(RedefineAttrList& rules, StringList& strings,
                               const std::list<std::set<std::string>>& fdnSets,
                               RedefineAttrList& refused);

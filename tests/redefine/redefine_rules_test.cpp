@@ -341,7 +341,7 @@ TEST_P(RedefineRules, ThatAreMissingOrNotViableAreSortedOutForTheHost) {
                                           {Result::NothingToDelete, {kind(101)}},
                                           {Result::NothingToUpdate, {kind(102)}}}));
 
-  std::vector<Rule> cases{ruleFor(1), ruleFor(-2), ruleFor(3), ruleFor(4)};
+  std::vector<Rule> cases{ruleFor(1), ruleFor(-2), ruleFor(3), ruleFor(4), ruleFor(5, {".1;.2"})};
   cases[0].m_NewLevel = 0;
   cases[2].m_Remarks = WstringToString(std::wstring(300, L'é'));
   cases[3].m_Remarks = std::string(301, 'x');
@@ -351,7 +351,7 @@ TEST_P(RedefineRules, ThatAreMissingOrNotViableAreSortedOutForTheHost) {
   CAlarmRedefineMgr::checkRuleViable(rules, strings, {{".1"}}, refused);
   EXPECT_THAT(rules, ElementsAre(cases[2]));
   EXPECT_THAT(strings, ElementsAre("c"));
-  EXPECT_THAT(refused, ElementsAre(cases[0], cases[1], cases[3]));
+  EXPECT_THAT(refused, ElementsAre(cases[0], cases[1], cases[3], cases[4]));
 }
 
 TEST_P(RedefineRules, OfRacingClientsNeverConflict) {

@@ -134,7 +134,7 @@ void CAlarmRedefineMgr::checkRuleViable(RedefineAttrList& rules, StringList& str
   while (nextRule != rules.end() && nextString != strings.end()) {
     const auto rule = nextRule++;
     const auto string = nextString++;
-    if (isViable(*rule)) continue;
+    if (isViable(*rule) && keepsItsTextForm(*rule)) continue;
     refused.splice(refused.end(), rules, rule);
     strings.erase(string);
   }
