@@ -65,9 +65,9 @@ class ZOVORU_PLATFORM_API AlarmExp {
 
 // Expressions by id, each id at most once, and whether any of them matches a record. An index by
 // level and by type names the expressions that a record's codes leave in play, so most decisions
-// call none: walking every expression cost a pointer and two unpredictable branches each. Like an
-// expression, a set that does not change may be run by any number of threads at once, and running
-// it allocates nothing.
+// call none, where a walk would follow a pointer and take two unpredictable branches for each
+// expression. Like an expression, a set that does not change may be run by any number of threads
+// at once, and running it allocates nothing; a change must not overlap a run.
 class ZOVORU_PLATFORM_API AlarmExpSet {
  public:
   bool anyMatches(const AlmRecord_t& record) const {
