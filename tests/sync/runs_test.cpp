@@ -88,8 +88,17 @@ TEST_P(Runs, AClientsCheckRunsInItsNameAndGivesTheBatchResult) {
 
   devices->asked();
   stopAt(".1");
-  EXPECT_EQ(check({".1", ".4"}), Result::Partial);
+  EXPECT_EQ(check({".1", ".4"}), Result::Fail);
   EXPECT_EQ(check({".4"}), Result::Fail);
+  EXPECT_THAT(devices->asked(), ElementsAre(".1"));
+}
+
+TEST_P(Runs, AClientsCheckThatAStopCutsShortFilesTheNEsThatItLeftUnchecked) {
+  devices->answers[".1"] = DeviceAnswer::WillSynchroniseLater;
+  stopAt(".1");
+  FailedNEs failures;
+  EXPECT_EQ(synchroniser().CheckNeAlm(kBob, {".1", ".2", ".3"}, failures), Result::Partial);
+  EXPECT_EQ(failures, (FailedNEs{{Result::Fail, {".2", ".3"}}}));
   EXPECT_THAT(devices->asked(), ElementsAre(".1"));
 }
 
