@@ -19,7 +19,8 @@
 
 namespace Zovoru {
 
-// NEs are filed by OID, or by FDN when the inventory has no OID for them.
+// NEs are filed by OID, or by FDN when the inventory has no OID for them, in the stored form of the
+// name (see toStoredName), which the listings show. The operations take names in either form.
 using FailedNEs = FailureMap<std::string>;
 
 inline void addFdnToErrMap(FailedNEs& failures, const std::string& ne, int32_t code) {
@@ -62,7 +63,8 @@ class ZOVORU_FM_API QzFMAlmSynOperatorWrapper {
   [[nodiscard]] int32_t SynNEList(const StringList& fdns, FailedNEs& failures, int32_t taskId,
                                   ProductTaskInfo* progress, int32_t mode) const;
 
-  // In the client's name, and not paced. `failures` must be empty.
+  // In the client's name, and not paced. `failures` must be empty. The NEs that a stop of the
+  // service leaves unchecked are filed under Fail.
   [[nodiscard]] int32_t CheckNeAlm(const ClientOPInfo_t& client, const StringList& oids,
                                    FailedNEs& failures) const;
 

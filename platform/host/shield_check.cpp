@@ -5,6 +5,7 @@
 #include "platform/alarm/rule_text.h"
 #include "platform/alarm/validity.h"
 #include "platform/base/result.h"
+#include "platform/base/text.h"
 #include "platform/base/trace.h"
 #include "platform/host/internal/shield_rule.h"
 
@@ -27,6 +28,14 @@ void unlist(Index& index, const Sources& sources, const ShieldRule* rule) {
   }
 }
 
+// Rules name objects in their stored form, which the names that a device gives need not have yet.
+// `copy` holds the form when it differs.
+const std::string& asRulesName(const std::string& name, std::string& copy) {
+  if (isPlainName(name)) return name;
+  copy = asStoredName(name);
+  return copy;
+}
+
 }  // namespace
 
 ACE_Thread_Mutex FMAlmShieldApiImpl::m_instanceMutex;
@@ -39,12 +48,15 @@ FMAlmShieldApiImpl::FMAlmShieldApiImpl() = default;
 FMAlmShieldApiImpl::~FMAlmShieldApiImpl() = default;
 
 bool FMAlmShieldApiImpl::isNeedShield(const AlmRecord_t& alarm) const {
+  std::string storedNE;
+  std::string storedObject;
+  const std::string& ne = asRulesName(alarm.NE.FDN, storedNE);
+  const std::string& object = asRulesName(alarm.FDN, storedObject);
   // The walk up from the alarm's object passes its NE, unless the object lies elsewhere.
-  const bool insideNE = CAlmValidCheck::isFdnParent(alarm.NE.FDN, alarm.FDN, /*includeSelf=*/true);
+  const bool insideNE = CAlmValidCheck::isFdnParent(ne, object, /*includeSelf=*/true);
   Read_Lock_Guard guard(m_lock);
   return isHiddenAt(m_byNEType, kAny, alarm) || isHiddenAt(m_byNEType, alarm.NEType, alarm) ||
-         isHiddenAtOrAbove(alarm.FDN, alarm) ||
-         (!insideNE && isHiddenAtOrAbove(alarm.NE.FDN, alarm));
+         isHiddenAtOrAbove(object, alarm) || (!insideNE && isHiddenAtOrAbove(ne, alarm));
 }
 
 bool FMAlmShieldApiImpl::isHiddenAtOrAbove(std::string_view fdn, const AlmRecord_t& alarm) const {
