@@ -121,7 +121,8 @@ TEST_P(SynAttributes, AnNEWhoseNameIsNotUtf8HasItsOwnEntry) {
   host.inventory.oidPrefix = "oid";
   host.inventory.nes = {".Caf\xe9", ".Caf\xe8"};
   storeAttributes("('" + e9 + "', 0, 0, 0, 1), ('oid.Caf\uFFFFE8', 0, 1, 0, 0)");
-  for (const std::string& oid : {std::string("oid.Caf\xe9"), e9}) EXPECT_OK(manager().needInteruptSyn(oid));
+  for (const std::string& oid : {std::string("oid.Caf\xe9"), e9})
+    EXPECT_OK(manager().needInteruptSyn(oid));
   EXPECT_EQ(manager().needInteruptSyn("oid.Caf\xe8"), Result::SynchronisationNotNeeded);
   NEAutoSynAttrList entries;
   EXPECT_OK(manager().getNEAutoSynAttrs(kAlice, {e9}, entries));

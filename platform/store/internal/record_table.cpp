@@ -132,8 +132,9 @@ bool isStorable(const AlmRecord_t& record) {
 }
 
 void mendText(AlmRecord_t& record) {
-  forEachText(record,
-              [](std::string& text, bool name) { text = name ? toStoredName(text) : toStorableText(text); });
+  forEachText(record, [](std::string& text, bool name) {
+    text = name ? toStoredName(text) : toStorableText(text);
+  });
 }
 
 void makeTextStorable(const char* operation, std::span<AlmRecord_t> records) {

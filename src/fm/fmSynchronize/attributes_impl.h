@@ -12,8 +12,9 @@ namespace Zovoru {
 
 class CNEAutoSynAttrMgrImpl {
  public:
-  // Reads the table, and asks the inventory for the FDNs of its OIDs. After a failure the rows read before it are added to the entries, and it may
-  // be called again: a table read whole replaces the entries, which keep their stamps.
+  // Reads the table, and asks the inventory for the FDNs of its OIDs. After a failure the rows read
+  // before it are added to the entries, and it may be called again: a table read whole replaces the
+  // entries, which keep their stamps.
   [[nodiscard]] int32_t init();
   bool isLoaded() const { return m_loaded; }
 

@@ -98,7 +98,8 @@ int32_t QzFMAlmSynOperatorWrapper::CheckNeAlm(const ClientOPInfo_t& client, cons
   for (const std::string& oid : oids) {
     // The NEs that a stop leaves unchecked count as failed: the answer must not claim them.
     stopping = stopping || SynRun::isServiceStopping(kCheck);
-    const int32_t result = stopping ? Result::Fail : OnlyOneNeSyn(caller, oid, SynMode::ClientCheck);
+    const int32_t result =
+        stopping ? Result::Fail : OnlyOneNeSyn(caller, oid, SynMode::ClientCheck);
     if (result != Result::Ok) {
       traceError("CheckNeAlm, Syn Alarm Failed: %s", oid);
       addFdnToErrMap(failures, oid, result);
