@@ -69,6 +69,14 @@ std::optional<std::string> withoutEscapes(std::string_view name) {
   return raw.append(name);
 }
 
+// The name whose stored form the text is, if it is one. One name has one stored form, so an escape
+// of a byte that needs none makes no stored form.
+std::optional<std::string> nameOfStoredForm(std::string_view text) {
+  auto raw = withoutEscapes(text);
+  if (raw && toStoredName(*raw) != text) raw.reset();
+  return raw;
+}
+
 const Escape* escapeAtStartOf(std::string_view text) {
   const auto* escape = std::ranges::find_if(
       kEscapes, [&](const Escape& candidate) { return text.starts_with(candidate.encoded); });
@@ -152,10 +160,7 @@ std::string toStoredName(std::string_view name) {
 }
 
 bool isStoredName(std::string_view text) {
-  if (isPlainName(text)) return true;
-  const auto raw = withoutEscapes(text);
-  // One name has one stored form, so an escape of a byte that needs none makes no stored form.
-  return raw && toStoredName(*raw) == text;
+  return isPlainName(text) || nameOfStoredForm(text).has_value();
 }
 
 std::string asStoredName(std::string_view name) {
@@ -163,8 +168,8 @@ std::string asStoredName(std::string_view name) {
 }
 
 std::string fromStoredName(std::string_view name) {
-  if (isPlainName(name) || !isStoredName(name)) return std::string(name);
-  return *withoutEscapes(name);
+  if (isPlainName(name)) return std::string(name);
+  return nameOfStoredForm(name).value_or(std::string(name));
 }
 
 std::wstring StringToWstring(std::string_view text) {

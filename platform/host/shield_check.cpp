@@ -28,14 +28,6 @@ void unlist(Index& index, const Sources& sources, const ShieldRule* rule) {
   }
 }
 
-// Rules name objects in their stored form, which the names that a device gives need not have yet.
-// `copy` holds the form when it differs.
-const std::string& asRulesName(const std::string& name, std::string& copy) {
-  if (isPlainName(name)) return name;
-  copy = asStoredName(name);
-  return copy;
-}
-
 }  // namespace
 
 ACE_Thread_Mutex FMAlmShieldApiImpl::m_instanceMutex;
@@ -48,10 +40,12 @@ FMAlmShieldApiImpl::FMAlmShieldApiImpl() = default;
 FMAlmShieldApiImpl::~FMAlmShieldApiImpl() = default;
 
 bool FMAlmShieldApiImpl::isNeedShield(const AlmRecord_t& alarm) const {
-  std::string storedNE;
-  std::string storedObject;
-  const std::string& ne = asRulesName(alarm.NE.FDN, storedNE);
-  const std::string& object = asRulesName(alarm.FDN, storedObject);
+  // Rules name objects in their stored form, which the names that a device gives need not have yet.
+  const bool plain = isPlainName(alarm.NE.FDN) && isPlainName(alarm.FDN);
+  const std::string storedNE = plain ? std::string() : asStoredName(alarm.NE.FDN);
+  const std::string storedObject = plain ? std::string() : asStoredName(alarm.FDN);
+  const std::string& ne = plain ? alarm.NE.FDN : storedNE;
+  const std::string& object = plain ? alarm.FDN : storedObject;
   // The walk up from the alarm's object passes its NE, unless the object lies elsewhere.
   const bool insideNE = CAlmValidCheck::isFdnParent(ne, object, /*includeSelf=*/true);
   Read_Lock_Guard guard(m_lock);
