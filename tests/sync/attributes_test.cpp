@@ -74,7 +74,13 @@ TEST_P(SynAttributes, RecoveryFollowsTheNetworkFlagOrTheNEsOwn) {
 TEST_P(SynAttributes, ADeletedObjectTakesTheEntriesBelowItAlong) {
   storeAttributes("('.1', 0, 1, 0, 0), ('.1.5', 0, 1, 0, 0), ('.12', 0, 1, 0, 0)");
   startWith(true, false, 0);
-  for (const char* fdn : {"", ".%", ".1' or '1' = '1", ".1"}) EXPECT_OK(manager().delMO(fdn));
+  // The marker of all NEs, or a text that ends with a dot, names no object, as in the rules.
+  for (const char* fdn : {"", ".", ".1.", ".%", ".1' or '1' = '1"}) {
+    EXPECT_OK(manager().delMO(fdn));
+  }
+  EXPECT_THAT(rows(), SizeIs(4));
+  EXPECT_THAT(all(), SizeIs(4));
+  EXPECT_OK(manager().delMO(".1"));
   EXPECT_THAT(rows(), ElementsAre("|1|0|1|0", ".12|0|1|0|0"));
   EXPECT_THAT(all(), SizeIs(2));
 

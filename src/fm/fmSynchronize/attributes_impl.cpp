@@ -100,6 +100,9 @@ int32_t CNEAutoSynAttrMgrImpl::setNESynAttr(const NameValueList& values) {
 int32_t CNEAutoSynAttrMgrImpl::delMO(const std::string& given) {
   const std::string fdn = asStoredName(given);
   traceInfo("CNEAutoSynAttrMgrImpl::delMO, fdn is: %s", fdn);
+  // The marker of all NEs, or a text that ends with a dot, names no object, so no entry lies below
+  // it: the whole network's entry least of all.
+  if (!CAlmValidCheck::namesOneObject(fdn)) return Result::Ok;
   // The inventory may have forgotten the NE already, and then the current alarms may still tell.
   std::map<std::string, std::string> withAlarms;
   if (CurAlmMgr::instance()->getNEFdnsInAlmList(withAlarms) != Result::Ok) {
