@@ -123,7 +123,7 @@ int32_t CurAlmMgr::writeOrUndo(const AlarmAttribute_t& request) {
   std::vector<int32_t> held;
   std::vector<int32_t> moved;
   for (const int32_t csn : request.Csns) (m_held.contains(csn) ? held : moved).push_back(csn);
-  const std::vector<AlarmComment> written =
+  std::vector<AlarmComment> written =
       wanted ? writtenComments(held, *wanted) : std::vector<AlarmComment>();
   const auto write = [&](SAConnection& db) {
     executeSql(db, RecordTable::updateComments(kCurrentAlarmTable, held, *wanted));

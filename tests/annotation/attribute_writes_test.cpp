@@ -82,11 +82,15 @@ TEST_P(AttributeWrites, KeepMemoryAndTheTableAlikeWhenMemoryRunsOut) {
     if (result == Result::Ok) result = store().storeIntoDB(StoreMode::PendingChanges);
     return std::pair(result, FailingAllocation::seen());
   };
-  const int64_t allocations = bothSteps("counted", 0).second;
-  std::string stored = "counted";
+  // Longer than a string keeps in place, so that copying it after the write would allocate.
+  const auto textOf = [](int64_t round) {
+    return "a comment that needs memory of its own, round " + std::to_string(round);
+  };
+  const int64_t allocations = bothSteps(textOf(0), 0).second;
+  std::string stored = textOf(0);
   for (int64_t nth = 1; nth <= allocations + 1 && !HasFailure(); ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth) + " of " + std::to_string(allocations));
-    const std::string text = "round " + std::to_string(nth);
+    const std::string text = textOf(nth);
     const int32_t result = bothSteps(text, nth).first;
     if (result == Result::Ok) stored = text;
     if (nth > allocations) {
