@@ -150,6 +150,7 @@ TEST_F(PasswordSetting, NeverShowsThePassword) {
     try {
       const SAConnection connection(database, 1s);
       EXPECT_EQ(expected, Result::Ok);
+      EXPECT_EQ(connection.parameter("password"), "");
     } catch (const SAException& error) {
       expectNoPassword(std::vector<std::string>{error.what()});
     }
@@ -158,6 +159,33 @@ TEST_F(PasswordSetting, NeverShowsThePassword) {
   server.stop();
   tryEach(Result::NoConnection, right);
   tryEach(Result::NoConnection, encoded);
+}
+
+// Keep-alive probes and a bound on requests that the server's host leaves unacknowledged notice a
+// server whose host is gone. The URL may set them otherwise, but not the encoding.
+TEST(PostgresSession, NoticesAGoneServerByDefaultsThatTheUrlMayChange) {
+  const TemporaryDatabase database(Backend::PostgreSQL);
+  const auto parameters = [](const SAConnection& connection) {
+    std::vector<std::string> values;
+    for (const char* keyword :
+         {"keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+          "tcp_user_timeout", "connect_timeout", "client_encoding", "user"}) {
+      values.push_back(connection.parameter(keyword));
+    }
+    return values;
+  };
+  EXPECT_THAT(parameters(SAConnection(database.setting(), 2s)),
+              ElementsAre("1", "30", "10", "3", "60000", "2", "UTF8", "zovoru"));
+  const std::string own = database.setting() +
+                          "&keepalives_idle=5&tcp_user_timeout=0&connect_timeout=9&keepalives=0"
+                          "&client_encoding=LATIN1&options=-cstatement_timeout%3D600000";
+  SAConnection connection(own, 2s);
+  EXPECT_THAT(parameters(connection), ElementsAre("0", "5", "10", "3", "0", "9", "UTF8", "zovoru"));
+  // The bound that an operator gives the server's statements.
+  EXPECT_EQ(selectNumber(connection,
+                         "select extract(epoch from "
+                         "current_setting('statement_timeout')::interval)::integer"),
+            600);
 }
 
 TEST(Limiter, BoundsThreadsPerSourceAndLetsThoseInsideEnterAgain) {

@@ -62,13 +62,33 @@ Options parseWellFormed(const std::string& url) {
   return options;
 }
 
+// A server whose host is gone without a word, by a power or network cut, is noticed within about a
+// minute: an idle socket is probed after 30 seconds, every 10 seconds, three times, and a request
+// that the server's host has not acknowledged after a minute fails. The session's statement then
+// fails and the callers behind it go on. A server's host acknowledges however long a statement
+// runs, so a long one does not fail by them. A URL may set each of them otherwise.
+constexpr std::array<std::pair<const char*, const char*>, 5> kSessionDefaults{{
+    {"keepalives", "1"},
+    {"keepalives_idle", "30"},
+    {"keepalives_interval", "10"},
+    {"keepalives_count", "3"},
+    {"tcp_user_timeout", "60000"},
+}};
+
 class PostgresSession final : public DriverSession {
  public:
   PostgresSession(const std::string& url, std::chrono::milliseconds timeOut) {
     parseWellFormed(url);
     const auto seconds = std::to_string(std::chrono::ceil<std::chrono::seconds>(timeOut).count());
-    const std::array<const char*, 4> keys{"connect_timeout", "dbname", "client_encoding"};
-    const std::array<const char*, 4> values{seconds.c_str(), url.c_str(), "UTF8"};
+    // The URL overrides what comes before it, and what comes after it overrides the URL.
+    std::vector<const char*> keys{"connect_timeout"};
+    std::vector<const char*> values{seconds.c_str()};
+    for (const auto& [key, value] : kSessionDefaults) {
+      keys.push_back(key);
+      values.push_back(value);
+    }
+    keys.insert(keys.end(), {"dbname", "client_encoding", nullptr});
+    values.insert(values.end(), {url.c_str(), "UTF8", nullptr});
     m_db.reset(PQconnectdbParams(keys.data(), values.data(), /*expand_dbname=*/1));
     if (PQstatus(handle()) != CONNECTION_OK) throw lastError();
     PQsetNoticeProcessor(
@@ -85,6 +105,17 @@ class PostgresSession final : public DriverSession {
   }
 
   std::unique_ptr<DriverStatement> prepare(const std::string& sql) override;
+
+  std::string parameter(std::string_view keyword) const override {
+    const Options options(PQconninfo(handle()));
+    for (const PQconninfoOption* option = options ? options.get() : nullptr;
+         option && option->keyword; ++option) {
+      if (keyword != option->keyword) continue;
+      const bool secret = std::string_view(option->dispchar) == "*";
+      return option->val && !secret ? option->val : "";
+    }
+    return {};
+  }
 
   // Transactions take turns, as on SQLite: what one has read stays true until it commits, and two
   // cannot deadlock over the order of their rows.
