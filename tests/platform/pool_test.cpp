@@ -186,6 +186,24 @@ TEST(PostgresSession, NoticesAGoneServerByDefaultsThatTheUrlMayChange) {
                          "select extract(epoch from "
                          "current_setting('statement_timeout')::interval)::integer"),
             600);
+
+  // The server's side, which reads 0 on a local socket: whether it was set, and by whom.
+  const auto serverSides = [](const std::string& url) {
+    SAConnection session(url, 2s);
+    SACommand sources(session,
+                      "select name || ' ' || source from pg_settings where name like 'tcp%' "
+                      "order by name");
+    sources.Execute();
+    std::vector<std::string> rows;
+    while (sources.FetchNext()) rows.push_back(sources.Field(1).asString());
+    return rows;
+  };
+  EXPECT_THAT(serverSides(database.setting()),
+              ElementsAre("tcp_keepalives_count session", "tcp_keepalives_idle session",
+                          "tcp_keepalives_interval session", "tcp_user_timeout session"));
+  EXPECT_THAT(serverSides(database.setting() + "&options=-ctcp_keepalives_idle%3D5"),
+              ElementsAre("tcp_keepalives_count session", "tcp_keepalives_idle client",
+                          "tcp_keepalives_interval session", "tcp_user_timeout session"));
 }
 
 TEST(Limiter, BoundsThreadsPerSourceAndLetsThoseInsideEnterAgain) {

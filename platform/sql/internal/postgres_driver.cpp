@@ -65,15 +65,38 @@ Options parseWellFormed(const std::string& url) {
 // A server whose host is gone without a word, by a power or network cut, is noticed within about a
 // minute: an idle socket is probed after 30 seconds, every 10 seconds, three times, and a request
 // that the server's host has not acknowledged after a minute fails. The session's statement then
-// fails and the callers behind it go on. A server's host acknowledges however long a statement
-// runs, so a long one does not fail by them. A URL may set each of them otherwise.
-constexpr std::array<std::pair<const char*, const char*>, 5> kSessionDefaults{{
-    {"keepalives", "1"},
-    {"keepalives_idle", "30"},
-    {"keepalives_interval", "10"},
-    {"keepalives_count", "3"},
-    {"tcp_user_timeout", "60000"},
+// fails and the callers behind it go on. A host's kernel answers the probes however long a
+// statement runs, so a long one does not fail by them. The server probes the session alike, so a
+// session that a network cut has left ends within a minute there too, and lets go of its locks, the
+// claim among them, which would otherwise keep this process from writing after the cut. A URL may
+// set each of them otherwise, in its own settings or in its options, and so may the server's
+// configuration.
+struct KeepAlive {
+  const char* client;  // The client library's name.
+  const char* server;
+  const char* value;
+};
+constexpr std::array<KeepAlive, 4> kKeepAlives{{
+    {"keepalives_idle", "tcp_keepalives_idle", "30"},
+    {"keepalives_interval", "tcp_keepalives_interval", "10"},
+    {"keepalives_count", "tcp_keepalives_count", "3"},
+    {"tcp_user_timeout", "tcp_user_timeout", "60000"},
 }};
+
+// Sets the server's side where nothing else has.
+std::string serverKeepAlives() {
+  std::string wanted;
+  for (const KeepAlive& keepAlive : kKeepAlives) {
+    wanted.append(wanted.empty() ? "" : ", ")
+        .append("('")
+        .append(keepAlive.server)
+        .append("', '")
+        .append(keepAlive.value)
+        .append("')");
+  }
+  return "select set_config(name, value, false) from (values " + wanted +
+         ") as wanted (name, value) join pg_settings using (name) where source = 'default'";
+}
 
 class PostgresSession final : public DriverSession {
  public:
@@ -81,11 +104,11 @@ class PostgresSession final : public DriverSession {
     parseWellFormed(url);
     const auto seconds = std::to_string(std::chrono::ceil<std::chrono::seconds>(timeOut).count());
     // The URL overrides what comes before it, and what comes after it overrides the URL.
-    std::vector<const char*> keys{"connect_timeout"};
-    std::vector<const char*> values{seconds.c_str()};
-    for (const auto& [key, value] : kSessionDefaults) {
-      keys.push_back(key);
-      values.push_back(value);
+    std::vector<const char*> keys{"connect_timeout", "keepalives"};
+    std::vector<const char*> values{seconds.c_str(), "1"};
+    for (const KeepAlive& keepAlive : kKeepAlives) {
+      keys.push_back(keepAlive.client);
+      values.push_back(keepAlive.value);
     }
     keys.insert(keys.end(), {"dbname", "client_encoding", nullptr});
     values.insert(values.end(), {url.c_str(), "UTF8", nullptr});
@@ -93,7 +116,8 @@ class PostgresSession final : public DriverSession {
     if (PQstatus(handle()) != CONNECTION_OK) throw lastError();
     PQsetNoticeProcessor(
         handle(), [](void*, const char* notice) { traceDebug("PostgreSQL %s", notice); }, nullptr);
-    run("set lock_timeout = " + std::to_string(std::max<int64_t>(timeOut.count(), 1)));
+    run("set lock_timeout = " + std::to_string(std::max<int64_t>(timeOut.count(), 1)) + "; " +
+        serverKeepAlives());
   }
 
   const Dialect& dialect() const override { return kDialect; }
