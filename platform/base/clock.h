@@ -58,9 +58,9 @@ ZOVORU_PLATFORM_API int64_t currentLocalTime();
 inline constexpr int32_t kStampLeadSeconds = 7 * kSecondsPerDay;
 
 // How long before `now` the stamp was made (both in seconds since 1970 in UTC), never negative. A
-// stamp up to kStampLeadSeconds ahead is 0 seconds old, so that what it times waits its full time
-// once the clocks agree. A stamp further ahead is as old as it is far ahead, so that what it times
-// ages as usual instead of waiting for the clock to catch up.
+// stamp up to kStampLeadSeconds ahead is 0 seconds old until the clock reaches it, so that what it
+// times waits its full time from the stamp. A stamp further ahead is as old as it is far ahead, so
+// that what it times ages as usual instead of waiting for the clock to catch up.
 constexpr int32_t ageOfStamp(int64_t stamp, int64_t now) {
   const int64_t elapsed = now - stamp;
   const int64_t ahead = -elapsed;
