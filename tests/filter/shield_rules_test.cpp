@@ -177,7 +177,9 @@ TEST_P(ShieldRules, ARuleNamedTwiceIsAnnouncedOnce) {
 TEST_P(ShieldRules, DeleteReleasesTheManagementSystemsOwnAlarms) {
   const std::vector<std::pair<const char*, std::string>> cases{
       {"ACTIVE=1|NETYPE=7,100000", " [100000 *]"},
-      {"NETYPE=7,-1|ACTIVE=1", " [100000 *]"},
+      {"NETYPE=-1,7|ACTIVE=1", " [100000 *]"},
+      {"NETYPE=7,-1|ACTIVE=1", ""},
+      {"ACTIVE=1|FDN=.1,.", ""},
       {"ACTIVE=1|FDN=.1,.0.4", " [100000 *]"},
       {"ACTIVE=1|LEVEL=1", " [100000 *]"},
       {"ACTIVE=1|FDN=.|INFO=100000,5,7,9", " [100000 5]"},
