@@ -33,6 +33,8 @@ class ZOVORU_PLATFORM_API SAConnection {
 
   bool isConnected() const { return !m_broken && m_session->isAlive(); }
   const Dialect& dialect() const { return m_session->dialect(); }
+  // The value in force of a setting of the client library, as DriverSession::parameter.
+  std::string parameter(std::string_view keyword) const { return m_session->parameter(keyword); }
 
  private:
   friend class CTransGuard;

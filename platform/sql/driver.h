@@ -60,6 +60,9 @@ class DriverSession {
   virtual const Dialect& dialect() const = 0;
   virtual bool isAlive() const = 0;
   virtual std::unique_ptr<DriverStatement> prepare(const std::string& sql) = 0;
+  // The value in force of a setting of the connection, such as "keepalives_idle", or the empty text
+  // for one that it does not have and for a password.
+  virtual std::string parameter(std::string_view /*keyword*/) const { return {}; }
 
   // Waits until no other session has a transaction open.
   virtual void begin() = 0;

@@ -1,5 +1,7 @@
 // What callers may rely on, whichever database is behind the SQL layer.
+#include <list>
 #include <numeric>
+#include <set>
 #include <thread>
 
 #include "platform/alarm/validity.h"
@@ -208,6 +210,35 @@ TEST_P(SqlContract, BatchInsertsAllRowsOrNone) {
   transaction.commit_tran();
   EXPECT_THAT(sql("select count(*), min(Id), max(Id) from t where Id < 200 or Id > 300"),
               ElementsAre("12|1|310"));
+}
+
+// A list takes the numbers of 32 bits as they are, and no wider ones that it would narrow.
+template <class Numbers>
+constexpr bool kListable = requires(const Numbers& numbers) {
+  isAnyOf("Id", numbers);
+};
+static_assert(kListable<std::vector<int32_t>> && kListable<std::set<int8_t>> &&
+              kListable<std::list<uint16_t>>);
+static_assert(!kListable<std::vector<int64_t>> && !kListable<std::vector<uint32_t>> &&
+              !kListable<std::set<size_t>> && !kListable<std::vector<double>> &&
+              !kListable<std::vector<bool>>);
+
+TEST_P(SqlContract, BatchStoresTextInAColumnOfBytesAsAStatementDoes) {
+  const std::vector<std::string> contents{"\\x41", "\\x41\\101", "a\tb\\n\r\n\\.", "告警", ""};
+  SACommand batch(db());
+  batch.SetExecBatch(true);
+  batch.SetTable("t", {"Id", "Content"});
+  std::vector<std::string> expected;
+  for (const std::string& content : contents) {
+    batch.Param("Id") = std::ssize(expected);
+    batch.Param("Content") = content;
+    batch.EndRow();
+    expected.push_back(std::to_string(expected.size()) + "|" + content);
+  }
+  batch.Execute();
+  executeSql(db(), "insert into t (Id, Content) values (:id, :content)", 99, contents[1]);
+  expected.push_back("99|" + contents[1]);
+  EXPECT_THAT(sql("select Id, Content from t order by Id"), ElementsAreArray(expected));
 }
 
 TEST_P(SqlContract, ListsAndConditionsMayBeOfAnyLength) {
