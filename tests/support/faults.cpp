@@ -28,6 +28,14 @@ BeforeStatement::~BeforeStatement() { setStatementObserver({}); }
 FailingStatement::FailingStatement(std::string part, int nth)
     : BeforeStatement(std::move(part), nth, [] { throw SAException("the test made this fail"); }) {}
 
+LostCommitAnswer::LostCommitAnswer(int nth) : m_nth(nth) {
+  setCommitObserver([this] {
+    if (++m_seen == m_nth) throw SAException("the test lost the answer to this commit");
+  });
+}
+
+LostCommitAnswer::~LostCommitAnswer() { setCommitObserver({}); }
+
 DatabaseOutage::DatabaseOutage() : m_database(settings()->database) {
   useDatabase("/dev/null/unreachable.db");
 }
