@@ -10,6 +10,11 @@ namespace Zovoru {
 ACE_Thread_Mutex CurAlmMgr::m_instanceMutex;
 Singleton<CurAlmMgr> CurAlmMgr::m_instance{m_instanceMutex};
 
+// CSNs in use are those of this store's lifetime, which begins with a load of the table.
+CurAlmMgr::CurAlmMgr() { RecordTable::forgetCsnsInUse(); }
+
+CurAlmMgr::~CurAlmMgr() { RecordTable::forgetCsnsInUse(); }
+
 CurAlmMgr* CurAlmMgr::instance(const std::string& table) {
   return table == kCurrentAlarmTable ? m_instance.get() : nullptr;
 }
@@ -28,6 +33,7 @@ int32_t CurAlmMgr::ensureLoaded() {
   Write_Lock_Guard guard(m_lock);
   m_held = std::move(stored);
   for (const auto& [csn, alarm] : m_held) m_csnsByOid[alarm.NE.OID].insert(csn);
+  if (!m_held.empty()) RecordTable::noteCsnsInUse(m_held.rbegin()->first);
   m_loaded = true;
   return Result::Ok;
 }

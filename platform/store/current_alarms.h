@@ -105,7 +105,8 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   using CopyState = void (*)(const AlmRecord_t& from, AlmRecord_t& to);
 
   friend class Singleton<CurAlmMgr>;
-  CurAlmMgr() = default;
+  CurAlmMgr();
+  ~CurAlmMgr();
 
   // Takes m_changeMutex.
   [[nodiscard]] int32_t ensureLoaded();
@@ -113,13 +114,18 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
                                     FailedIds& failures);
 
   // These need m_changeMutex.
-  [[nodiscard]] int32_t commit(Records& added, const Records& changed, bool archive);
+  // The CSNs of changed alarms whose rows have gone from the table beneath the store, as after a
+  // backup was restored, are filed under RecordNotHeld and no longer held.
+  [[nodiscard]] int32_t commit(Records& added, const Records& changed, bool archive,
+                               FailedIds& gone);
   std::vector<int32_t> csnsOfNE(const std::string& oid) const;
   [[nodiscard]] int32_t deleteRowsOf(const std::vector<int32_t>& csns);
   [[nodiscard]] int32_t writeAttributes(const AlarmAttribute_t& request);
 
   // These need both locks.
+  // A new alarm never takes the place of another of its CSN. A changed one is held already.
   void hold(const AlmRecord_t& alarm);
+  void holdChanged(const AlmRecord_t& alarm);
   void drop(int32_t csn);
 
   static ACE_Thread_Mutex m_instanceMutex;
