@@ -2,6 +2,7 @@
 #include <map>
 
 #include "fm/filter_rule_engine.h"
+#include "fm/filter_rule_store.h"
 #include "platform/base/result.h"
 #include "platform/base/trace.h"
 #include "src/fm/fmAlarmShield/conditions.h"
@@ -36,6 +37,25 @@ int32_t CAlmFiltRuleMgrBase::checkNoDuplicates(const QzFMAlarmShieldAttrList& ru
   QzFMAlarmShieldAttr sameHeld;
   const bool found = CheckSelfFilterCond(rules) || CheckFilterCond(rules, sameNew, sameHeld);
   return found ? Result::DuplicateRule : Result::Ok;
+}
+
+// The tables may hold rules that memory lacks, such as those of a backup restored beneath the
+// service, and an equal rule must not be stored beside one of them either.
+int32_t CAlmFiltRuleMgrBase::checkNoStoredDuplicates(SAConnection& db,
+                                                     const QzFMAlarmShieldAttrList& rules) const {
+  QzFMAlarmShieldAttrList stored;
+  if (const int32_t read = m_alarmShieldDB->getFilterCond(db, stored, {}); read != Result::Ok) {
+    return read;
+  }
+  for (const QzFMAlarmShieldAttr& rule : rules) {
+    for (const QzFMAlarmShieldAttr& other : stored) {
+      if (rule.FilterID == other.FilterID || !IsSameCond(rule, other)) continue;
+      traceError("CAlmFiltRuleMgrBase::checkNoStoredDuplicates, rule %d is stored as rule %d",
+                 rule.FilterID, other.FilterID);
+      return Result::DuplicateRule;
+    }
+  }
+  return Result::Ok;
 }
 
 bool CAlmFiltRuleMgrBase::CheckSelfFilterCond(const QzFMAlarmShieldAttrList& rules) {

@@ -116,6 +116,9 @@ int32_t CAlmFiltRuleMgrBase::storeNewRules(SAConnection& db, const QzFMAlarmShie
   // Until the commit has succeeded, no rule is stored.
   failed = static_cast<uint32_t>(rules.size());
   const int32_t result = inTransaction(db, [&](SAConnection&) {
+    if (const int32_t unique = checkNoStoredDuplicates(db, rules); unique != Result::Ok) {
+      return unique;
+    }
     if (const int32_t filled = fillWorkTable(db, rules); filled != Result::Ok) {
       traceError("CAlmFiltRuleMgrBase::addAlmFiltRules, insertFDN failed!");
       return filled;
@@ -202,6 +205,9 @@ int32_t CAlmFiltRuleMgrBase::rewriteRules(SAConnection& db, const QzFMAlarmShiel
     bool filled = true;
     bool rowsWereGone = false;
     const int32_t result = inTransaction(db, [&](SAConnection&) {
+      if (const int32_t unique = checkNoStoredDuplicates(db, {rule}); unique != Result::Ok) {
+        return unique;
+      }
       if (const int32_t sources = fillWorkTable(db, {rule}); sources != Result::Ok) {
         traceError("CAlmFiltRuleMgrBase::updateAlmFiltRules, insertFDN failed!");
         filled = false;
