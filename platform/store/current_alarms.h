@@ -44,9 +44,11 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   [[nodiscard]] int32_t raiseAlarms(std::vector<AlmRecord_t>& alarms);
   // These take only the clearing, or only the acknowledgement, from each record, so a stale copy
   // undoes nothing else. CSNs that are not held are filed under RecordNotHeld, for a batch result.
+  // So are those whose rows have gone from the table beneath the store, which then lets them go.
   [[nodiscard]] int32_t storeCleared(const AlmRecordPtrList& alarms, FailedIds& failures);
   [[nodiscard]] int32_t storeAcknowledged(const AlmRecordPtrList& alarms, FailedIds& failures);
   // Moves the finished alarms to the log, for a host that has switched archiveAlarmsAtOnce off.
+  // Alarms whose rows have gone count as failed with RecordNotHeld, for a batch result.
   [[nodiscard]] int32_t archiveFinishedAlarms();
 
   // 0 while finished alarms stay in the current table.

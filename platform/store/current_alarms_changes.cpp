@@ -77,8 +77,9 @@ void deleteRows(SAConnection& db, const SACondition& which) {
 std::set<int32_t> moveRowsToLog(SAConnection& db, const std::set<int32_t>& csns) {
   if (csns.empty()) return {};
   const SACondition which = isAnyOf("LogId", csns);
-  const int64_t moved = executeSql(db, SqlText("insert into ") + kAlarmLogTable + " select * from " +
-                                           kCurrentAlarmTable + " where " + which);
+  const int64_t moved =
+      executeSql(db, SqlText("insert into ") + kAlarmLogTable + " select * from " +
+                         kCurrentAlarmTable + " where " + which);
   std::set<int32_t> gone;
   if (std::cmp_less(moved, csns.size())) gone = RecordTable::rowless(db, kCurrentAlarmTable, csns);
   deleteRows(db, which);
@@ -246,8 +247,7 @@ int32_t CurAlmMgr::deleteRowsOf(const std::vector<int32_t>& csns) {
   return Result::Ok;
 }
 
-int32_t CurAlmMgr::commit(Records& added, const Records& changed, bool archive,
-                          FailedIds& gone) {
+int32_t CurAlmMgr::commit(Records& added, const Records& changed, bool archive, FailedIds& gone) {
   if (added.empty() && changed.empty()) return Result::Ok;
   if (archive) {
     Write_Lock_Guard guard(m_lock);

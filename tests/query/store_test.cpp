@@ -184,10 +184,10 @@ TEST_P(Stores, TablesThatWentBackBeneathTheStoreGiveNoCsnTwiceAndNoFalseSuccess)
   EXPECT_THAT(held({2, 5}), ElementsAre(testing::Field(&AlmRecord_t::NE, NEInfo_t{".1", ".1"}),
                                         testing::Field(&AlmRecord_t::NE, NEInfo_t{".2", ".2"})));
   FailedIds failures;
-  EXPECT_EQ(current().storeCleared({makeRecordPtr(finished({.LogId = 1})),
-                                    makeRecordPtr(finished({.LogId = 2}))},
-                                   failures),
-            Result::Partial);
+  EXPECT_EQ(
+      current().storeCleared(
+          {makeRecordPtr(finished({.LogId = 1})), makeRecordPtr(finished({.LogId = 2}))}, failures),
+      Result::Partial);
   EXPECT_EQ(current().storeAcknowledged({makeRecordPtr(finished({.LogId = 3}))}, failures),
             Result::RecordNotHeld);
   EXPECT_EQ(current().archiveFinishedAlarms(), Result::RecordNotHeld);
