@@ -82,7 +82,9 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   // the second step is this thread's next storeIntoDB, otherwise the caller's own modAlmAttr.
   [[nodiscard]] int32_t setAlarmAttrByLogId(const AlarmAttribute_t& request, CsnList& notHeld,
                                             ChangeOp& change, bool allOrNothing, bool queue);
-  // An alarm that has moved to the log since the first step is changed there.
+  // An alarm that has moved to the log since the first step is changed there. When an alarm's row
+  // has gone from the table beneath the store, the second step changes nothing, gives
+  // RecordNotHeld and lets that alarm go.
   [[nodiscard]] int32_t modAlmAttr(const AlarmAttribute_t& request);
   [[nodiscard]] int32_t storeIntoDB(StoreMode mode);
   // The number of alarms that are between the two steps.
