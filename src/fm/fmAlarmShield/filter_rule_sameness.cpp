@@ -40,13 +40,18 @@ int32_t CAlmFiltRuleMgrBase::checkNoDuplicates(const QzFMAlarmShieldAttrList& ru
 }
 
 // The tables may hold rules that memory lacks, such as those of a backup restored beneath the
-// service, and an equal rule must not be stored beside one of them either.
+// service, and an equal rule must not be stored beside one of them either. The held ones have been
+// checked already, and the load has traced those that do not read.
 int32_t CAlmFiltRuleMgrBase::checkNoStoredDuplicates(SAConnection& db,
                                                      const QzFMAlarmShieldAttrList& rules) const {
+  RuleIdSet unheld;
+  int32_t result = m_alarmShieldDB->getStoredIds(db, unheld);
+  for (const QzFMAlarmShieldAttr& held : m_ShieldList) unheld.erase(held.FilterID);
   QzFMAlarmShieldAttrList stored;
-  if (const int32_t read = m_alarmShieldDB->getFilterCond(db, stored, {}); read != Result::Ok) {
-    return read;
+  if (result == Result::Ok && !unheld.empty()) {
+    result = m_alarmShieldDB->getFilterCond(db, stored, unheld, /*traceUnreadable=*/false);
   }
+  if (result != Result::Ok) return result;
   for (const QzFMAlarmShieldAttr& rule : rules) {
     for (const QzFMAlarmShieldAttr& other : stored) {
       if (rule.FilterID == other.FilterID || !IsSameCond(rule, other)) continue;
