@@ -123,12 +123,8 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   static constexpr const char* kChangeGuard = "QzFMAutoAckAlarm";
   static constexpr const char* kDefaultStartTime = "01:00";
 
-  struct CompiledRule {
-    int32_t ruleId;
-    std::unique_ptr<AlarmExp> expression;
-  };
-  // At most one entry for each id. Every decision walks it, which costs far more in a tree.
-  using Expressions = std::vector<CompiledRule>;
+  // The compiled expressions of the active rules, by rule id.
+  using Expressions = AlarmExpSet;
   using Owners = std::map<int32_t, std::string>;  // Function ids by rule id.
 
   struct WorkList {

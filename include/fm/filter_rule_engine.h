@@ -68,6 +68,10 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
                                              StringList& functionIds) const;
   // For each rule its id and the text of all its conditions but the memo.
   int32_t queryAlarmShieldNameValue(NameValueList& nameValues) const;
+  // The same for the stored rules of one kind, read from the tables: unlike the held list, they are
+  // all there when a manager could not load. Writers wait for it, so it never sees half a change.
+  // It takes m_ShieldListMutex and then a connection, so the caller holds neither.
+  [[nodiscard]] static int32_t readStoredNameValues(bool northbound, NameValueList& nameValues);
 
   // These two need m_ShieldListMutex. The first drops the rules that are not held.
   [[nodiscard]] int32_t assertShieldAttrExist(QzFMAlarmShieldAttrList& rules,
