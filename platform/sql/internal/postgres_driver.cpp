@@ -91,8 +91,8 @@ class PostgresSession final : public DriverSession {
   std::unique_ptr<DriverStatement> prepare(const std::string& sql) override;
 
   // Transactions take turns, as on SQLite: what one has read stays true until it commits, and two
-  // cannot deadlock over the order of their rows.
-  // The transaction's id tells afterwards whether it has committed.
+  // cannot deadlock over the order of their rows. The transaction's id tells afterwards whether it
+  // has committed.
   void begin() override {
     m_transactionId.clear();
     m_writing = true;
@@ -136,6 +136,7 @@ class PostgresSession final : public DriverSession {
     PostgresSession asking(m_url, m_timeOut);
     asking.run(std::string("begin; ") + kTakeWriteTurn);
     const Reply status(asking.run("select pg_xact_status('" + m_transactionId + "'::xid8)"));
+    if (PQgetisnull(status.get(), 0, 0)) throw SAException("the server no longer knows");
     return std::string_view(PQgetvalue(status.get(), 0, 0)) == "committed";
   }
 
