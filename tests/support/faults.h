@@ -38,10 +38,11 @@ class StatementCount : public BeforeStatement {
 };
 
 // The nth commit of a transaction that writes is taken by the database, and then its answer is lost
-// with the connection, so that the caller does not know whether it has committed.
+// with the connection, so that the caller does not know whether it has committed. `meanwhile` runs
+// in between.
 class LostCommitAnswer {
  public:
-  explicit LostCommitAnswer(int nth = 1);
+  explicit LostCommitAnswer(int nth = 1, std::function<void()> meanwhile = {});
   ~LostCommitAnswer();
   LostCommitAnswer(const LostCommitAnswer&) = delete;
   LostCommitAnswer& operator=(const LostCommitAnswer&) = delete;
