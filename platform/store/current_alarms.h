@@ -127,6 +127,9 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   [[nodiscard]] int32_t writeAttributes(const AlarmAttribute_t& request);
 
   // These need both locks.
+  // After a commit whose outcome nobody could tell, memory may lack what the table has, so the
+  // next operation loads the table afresh. Returns the result.
+  int32_t unloadUnless(bool known, int32_t result);
   // A new alarm never takes the place of another of its CSN. A changed one is held already.
   void hold(const AlmRecord_t& alarm);
   void holdChanged(const AlmRecord_t& alarm);

@@ -75,8 +75,10 @@ int32_t CurAlmMgr::writeAttributes(const AlarmAttribute_t& request) {
     if (!moved.empty()) executeSql(db, RecordTable::updateComments(kAlarmLogTable, moved, *wanted));
     return Result::Ok;
   };
-  const int32_t result = wanted ? withTransaction("CurAlmMgr::writeAttributes", Result::Fail, write)
-                                : Result::InvalidInput;
+  bool outcomeUnknown = false;
+  const int32_t result =
+      wanted ? withTransaction("CurAlmMgr::writeAttributes", Result::Fail, write, outcomeUnknown)
+             : Result::InvalidInput;
 
   // Memory follows the table, in whichever order the steps of two callers have run.
   Write_Lock_Guard guard(m_lock);
@@ -86,7 +88,7 @@ int32_t CurAlmMgr::writeAttributes(const AlarmAttribute_t& request) {
     if (wanted && result == Result::Ok) wanted->applyTo(comment);
   }
   for (const int32_t csn : gone) drop(csn);
-  return result;
+  return unloadUnless(!outcomeUnknown, result);
 }
 
 }  // namespace Zovoru

@@ -159,14 +159,16 @@ int32_t CurAlmMgr::archiveFinishedAlarms() {
     m_moving = finished;
   }
   std::set<int32_t> gone;
+  bool outcomeUnknown = false;
+  const auto move = [&](SAConnection& db) {
+    gone = moveRowsToLog(db, finished);
+    return Result::Ok;
+  };
   const int32_t result = withTransaction("CurAlmMgr::archiveFinishedAlarms", Result::WriteFailed,
-                                         [&](SAConnection& db) {
-                                           gone = moveRowsToLog(db, finished);
-                                           return Result::Ok;
-                                         });
+                                         move, outcomeUnknown);
   Write_Lock_Guard guard(m_lock);
   m_moving.clear();
-  if (result != Result::Ok) return result;
+  if (result != Result::Ok) return unloadUnless(!outcomeUnknown, result);
   // An alarm whose row has gone beneath the store is gone, but it has not been archived.
   FailedIds failures;
   for (const int32_t csn : gone) addFailedId(failures, csn, Result::RecordNotHeld);
@@ -236,13 +238,15 @@ int32_t CurAlmMgr::delNEAlarms(const std::string& given, bool& deletedAny) {
 
 int32_t CurAlmMgr::deleteRowsOf(const std::vector<int32_t>& csns) {
   if (csns.empty()) return Result::Ok;
+  bool outcomeUnknown = false;
+  const auto remove = [&](SAConnection& db) {
+    deleteRows(db, isAnyOf("LogId", csns));
+    return Result::Ok;
+  };
   const int32_t result =
-      withTransaction("CurAlmMgr::delNEAlarms", Result::DeleteFailed, [&](SAConnection& db) {
-        deleteRows(db, isAnyOf("LogId", csns));
-        return Result::Ok;
-      });
-  if (result != Result::Ok) return result;
+      withTransaction("CurAlmMgr::delNEAlarms", Result::DeleteFailed, remove, outcomeUnknown);
   Write_Lock_Guard guard(m_lock);
+  if (result != Result::Ok) return unloadUnless(!outcomeUnknown, result);
   for (const int32_t csn : csns) drop(csn);
   return Result::Ok;
 }
@@ -254,8 +258,10 @@ int32_t CurAlmMgr::commit(Records& added, const Records& changed, bool archive, 
     m_moving = finishedAmong(changed);
   }
   std::set<int32_t> rowless;
-  const int32_t result =
-      withTransaction("CurAlmMgr::commit", Result::WriteFailed, [&](SAConnection& db) {
+  bool outcomeUnknown = false;
+  const int32_t result = withTransaction(
+      "CurAlmMgr::commit", Result::WriteFailed,
+      [&](SAConnection& db) {
         RecordTable::completeNewRecords(db, added);
         refuseHeldCsns(m_held, added);
         RecordTable::insert(db, kCurrentAlarmTable, added);
@@ -263,11 +269,12 @@ int32_t CurAlmMgr::commit(Records& added, const Records& changed, bool archive, 
         moveRowsToLog(db, m_moving);
         if (archive) moveRowsToLog(db, finishedAmong(added));
         return Result::Ok;
-      });
+      },
+      outcomeUnknown);
 
   Write_Lock_Guard guard(m_lock);
   m_moving.clear();
-  if (result != Result::Ok) return result;
+  if (result != Result::Ok) return unloadUnless(!outcomeUnknown, result);
   RecordTable::noteCsnsInUse(added);
   for (const AlmRecord_t& alarm : added) {
     if (!archive || !alarm.isFinished()) hold(alarm);

@@ -128,5 +128,20 @@ TEST_F(ServerOutage, RefusesARetryOfAnAddThatCommittedUnbeknownst) {
   EXPECT_EQ(SystemTest::stored(), stored);
 }
 
+TEST_F(ServerOutage, HoldsWhatARaiseCommittedUnbeknownstOnceTheServerIsBack) {
+  const Change raise = changesNamed("AlarmsRaise").front();
+  const State before = state();
+  useEveryConnection();
+  {
+    const LostCommitAnswer lost(1, [&] { server.stop(); });
+    EXPECT_NE(raise.run(), Result::Ok);
+    EXPECT_TRUE(lost.happened());
+  }
+  server.start();
+  useEveryConnection();
+  EXPECT_THAT(differences(state(), before), Not(IsEmpty())) << "the raise has committed";
+  expectSameAfterRestart();
+}
+
 }  // namespace
 }  // namespace Zovoru::test
