@@ -261,6 +261,16 @@ TEST_P(ShieldRules, RemovingAnObjectShrinksOrDeletesTheRulesThatNameIt) {
   EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), ElementsAre("3"));
 }
 
+TEST_P(ShieldRules, AnObjectWhoseNameIsNotUtf8IsRemovedByTheInventorysNameForIt) {
+  ASSERT_OK(add({rule("NE=.Caf\uFFFFE9,.Caf\uFFFFE8")}));
+  ASSERT_OK(addNorthbound({rule("ACTIVE=1|FDN=.Caf\uFFFFE9.1,.Caf\uFFFFE8.1")}));
+  notices();
+  EXPECT_OK(shield().delMO(".Caf\xe9", found, processed));
+  EXPECT_OK(northbound().delMO(".Caf\xe9", found, processed));
+  EXPECT_THAT(notices(), ElementsAre("26 [1 ACTIVE=0|NE=.Caf\uFFFFE8|]",
+                                     "47 [2 ACTIVE=1|FDN=.Caf\uFFFFE8.1|]"));
+}
+
 // "." stands for all NEs, and a text that ends with a dot would stand for all below it.
 TEST_P(ShieldRules, RemovingWhatIsNoObjectChangesNoRuleOfEitherKind) {
   ASSERT_OK(add({rule("ACTIVE=1|FDN=.|NE=.1"), rule("ACTIVE=1|FDN=.1.5"), rule("NE=.2")}));

@@ -280,6 +280,13 @@ TEST_P(RedefineRules, LoseADeletedObjectAllOrNothing) {
   EXPECT_THAT(notices(), ElementsAre("23: .1", "23: .7"));
 }
 
+TEST_P(RedefineRules, LeaveAnObjectByTheInventorysNameWhenItIsNotUtf8) {
+  given({ruleFor(1, {".Caf\uFFFFE9", ".Caf\uFFFFE8"})});
+  EXPECT_OK(manager().delMO(".Caf\xe9"));
+  EXPECT_THAT(stored().done, ElementsAre(withId(1, ruleFor(1, {".Caf\uFFFFE8"}))));
+  EXPECT_THAT(notices(), ElementsAre("23: .Caf\uFFFFE9"));
+}
+
 // "." stands for all NEs, and a text that ends with a dot would stand for all below it.
 TEST_P(RedefineRules, StayWhenWhatIsRemovedIsNoObject) {
   const RedefineAttrList rules = given({ruleFor(1, {".1", ".1.2"}), ruleFor(2, {".1.3"})});

@@ -48,6 +48,20 @@ TEST_F(ShieldCheck, ARuleHidesWhatMeetsAllOfItsConditions) {
   }
 }
 
+TEST_F(ShieldCheck, RulesNameObjectsWhoseNamesAreNotUtf8AsTheyAreStored) {
+  for (const char* ne : {".Caf\xe9", ".Caf\uFFFFE9"}) {
+    alarm.NE.FDN = ne;
+    for (const char* fdn : {".Caf\xe9.port", ".Caf\uFFFFE9.port", ""}) {
+      alarm.FDN = fdn;
+      EXPECT_TRUE(hiddenBy("NE=.Caf\uFFFFE9")) << ne << fdn;
+      EXPECT_FALSE(hiddenBy("NE=.Caf\uFFFFE8")) << ne << fdn;
+    }
+    alarm.FDN = ".Caf\xe9.port";
+    EXPECT_TRUE(hiddenBy("FDN=.Caf\uFFFFE9.port"));
+    EXPECT_FALSE(hiddenBy("FDN=.Caf\uFFFD.port"));
+  }
+}
+
 TEST_F(ShieldCheck, ARuleIsInForceByTheServersClock) {
   host.clock.zone = {3600, 3600};  // Wednesday, 2023-11-15 00:13:20.
   for (const char* conditions :

@@ -5,6 +5,7 @@
 #include "platform/alarm/fdn.h"
 #include "platform/alarm/validity.h"
 #include "platform/base/batch_result.h"
+#include "platform/base/text.h"
 #include "src/fm/fmAlarmShield/conditions.h"
 #include "src/fm/fmAlarmShield/operation.h"
 
@@ -93,11 +94,12 @@ bool CAlmFiltRuleMgrBase::disowns(SAConnection& db, const QzFMAlarmShieldAttr& r
   return result == Result::Ok;
 }
 
-int32_t CAlmFiltRuleMgrBase::delMOForFiltRules(const std::string& fdn,
+int32_t CAlmFiltRuleMgrBase::delMOForFiltRules(const std::string& given,
                                                QzFMAlarmShieldAttrList& deleted,
                                                QzFMAlarmShieldAttrList& updated, int32_t& found,
                                                int32_t& processed) {
   const FunctionTrace scope("CAlmFiltRuleMgrBase::delMOForFiltRules");
+  const std::string fdn = asStoredName(given);  // As rules name it.
   if (!m_alarmShieldDB) {
     traceInfo("CAlmFiltRuleMgrBase::delMOForFiltRules, m_alarmShieldDB is NULL");
     return Result::Fail;

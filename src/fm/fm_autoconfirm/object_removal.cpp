@@ -3,6 +3,7 @@
 #include "platform/alarm/validity.h"
 #include "platform/base/named_guard.h"
 #include "platform/base/result.h"
+#include "platform/base/text.h"
 #include "platform/base/trace.h"
 
 namespace Zovoru {
@@ -31,7 +32,8 @@ Fate removeObject(AutoAckAttr_t& rule, const std::string& deleted) {
 
 }  // namespace
 
-int32_t QzFMAutoAckAlarm::delMO(const std::string& fdn) {
+int32_t QzFMAutoAckAlarm::delMO(const std::string& given) {
+  const std::string fdn = asStoredName(given);  // As rules name it.
   traceDebug("QzFMAutoAckAlarm::delMO  will be delete fdn is %s", fdn);
   // Without the stored rules, those that name the object are not known.
   if (!isLoaded("delMO")) return Result::Fail;

@@ -4,6 +4,7 @@
 
 #include "fm/redefine_rules.h"
 #include "platform/alarm/validity.h"
+#include "platform/base/text.h"
 #include "platform/base/trace.h"
 #include "platform/host/events.h"
 #include "src/fm/rule_config/redefine_failures.h"
@@ -153,8 +154,9 @@ int32_t CAlarmRedefineMgr::delAlarmRedefineAttrs(const ClientOPInfo_t& client,
   return batchResult(failedKinds, ruleCount);
 }
 
-int32_t CAlarmRedefineMgr::delMO(const std::string& fdn) {
+int32_t CAlarmRedefineMgr::delMO(const std::string& given) {
   const FunctionTrace scope("CAlarmRedefineMgr::delMO");
+  const std::string fdn = asStoredName(given);  // As rules name it.
   if (!CAlmValidCheck::namesOneObject(fdn)) {
     traceInfo("CAlarmRedefineMgr::delMO, \"%s\" names no object", fdn);
     return Result::Ok;
