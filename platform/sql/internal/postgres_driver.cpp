@@ -342,8 +342,8 @@ class PostgresSession final : public DriverSession {
   const std::chrono::milliseconds m_timeOut;
   Handle<PGconn, PQfinish> m_db;
   bool m_writing = false;  // The open transaction began with begin().
-  std::string
-      m_transactionId;  // Of the last transaction begun with begin(), as the server spells it.
+  // Of the last transaction begun with begin(), as the server spells it.
+  std::string m_transactionId;
   bool m_statementSavepoint = false;  // The last statement's savepoint is still to be released.
   bool m_sharedSavepoint = false;
   std::vector<std::string> m_pendingControls;  // Savepoint controls not sent yet.
