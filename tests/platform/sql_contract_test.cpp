@@ -9,6 +9,7 @@
 #include "platform/sql/pool.h"
 #include "platform/sql/statement_builder.h"
 #include "platform/sql/tools.h"
+#include "tests/support/faults.h"
 #include "tests/support/fixtures.h"
 
 namespace Zovoru::test {
@@ -44,7 +45,7 @@ class SqlContract : public DatabaseTest {
     return names;
   }
 
- private:
+ protected:
   std::optional<SAConnection> m_own;
 };
 ON_BOTH_DATABASES(SqlContract);
@@ -136,6 +137,34 @@ TEST_P(SqlContract, CommitThatDidNotCommitThrows) {
   }
   insert(3);
   EXPECT_THAT(storedIds(), ElementsAre("3"));
+}
+
+// The caller learns what the database has done, also when the answer to its commit is lost.
+TEST_P(SqlContract, CommitWhoseAnswerIsLostEndsAsTheDatabaseHasDecided) {
+  {
+    const LostCommitAnswer lost;
+    CTransGuard transaction(db());
+    transaction.begin_tran();
+    insert(1);
+    EXPECT_NO_THROW(transaction.commit_tran());
+    EXPECT_TRUE(lost.happened());
+  }
+  EXPECT_THAT(storedIds(), ElementsAre("1"));
+  if (GetParam() != Backend::PostgreSQL) return;
+  EXPECT_FALSE(db().isConnected());
+
+  // A server session that ends before the commit reaches it has committed nothing.
+  m_own.emplace(settings()->database, 30s);
+  const int32_t session = selectNumber(db(), "select pg_backend_pid()");
+  CTransGuard transaction(db());
+  transaction.begin_tran();
+  insert(2);
+  const BeforeStatement ending("commit", 1, [&] {
+    sql("select pg_terminate_backend(" + std::to_string(session) + ", 30000)");
+  });
+  EXPECT_THROW(transaction.commit_tran(), SAException);
+  EXPECT_TRUE(ending.happened());
+  EXPECT_THAT(storedIds(), ElementsAre("1"));
 }
 
 TEST_P(SqlContract, WritersWaitForEachOtherAndLoseNoUpdate) {

@@ -1,5 +1,6 @@
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,10 @@ namespace {
 using Reply = Handle<PGresult, PQclear>;
 
 constexpr Oid kByteaType = 17;
+
+// Transactions that write take turns, one schema at a time.
+constexpr const char* kTakeWriteTurn =
+    "select pg_advisory_xact_lock(hashtext('zovoru-fm.' || current_schema()))";
 
 // The "C" collation orders text by its bytes, as SQLite does. A b-tree entry holds at most about
 // 2,700 bytes, so long texts are kept unique by a hash index, which compares the texts themselves
@@ -126,7 +131,8 @@ std::string serverKeepAlives() {
 
 class PostgresSession final : public DriverSession {
  public:
-  PostgresSession(const std::string& url, std::chrono::milliseconds timeOut) {
+  PostgresSession(const std::string& url, std::chrono::milliseconds timeOut)
+      : m_url(url), m_timeOut(timeOut) {
     parseWellFormed(url);
     const auto seconds = std::to_string(std::chrono::ceil<std::chrono::seconds>(timeOut).count());
     // The URL overrides what comes before it, and what comes after it overrides the URL.
@@ -168,10 +174,14 @@ class PostgresSession final : public DriverSession {
   }
 
   // Transactions take turns, as on SQLite: what one has read stays true until it commits, and two
-  // cannot deadlock over the order of their rows.
+  // cannot deadlock over the order of their rows. The transaction's id tells afterwards whether it
+  // has committed.
   void begin() override {
+    m_transactionId.clear();
+    m_writing = true;
     try {
-      run("begin; select pg_advisory_xact_lock(hashtext('zovoru-fm.' || current_schema()))");
+      const Reply began(run(std::string("begin; ") + kTakeWriteTurn + ", pg_current_xact_id()"));
+      m_transactionId = PQgetvalue(began.get(), 0, 1);
     } catch (const SAException&) {
       const Reply ignored(PQexec(handle(), "rollback"));
       throw;
@@ -179,17 +189,42 @@ class PostgresSession final : public DriverSession {
   }
 
   // Takes no write lock: its snapshot alone keeps what it reads together.
-  void beginReading() override { run("begin isolation level repeatable read read only"); }
+  void beginReading() override {
+    m_writing = false;
+    run("begin isolation level repeatable read read only");
+  }
 
   void commit() override {
     m_statementSavepoint = false;
+    const bool writing = std::exchange(m_writing, false);
+    Reply answer;
+    try {
+      answer = run(withPendingControls("commit"));
+    } catch (const SAException& error) {
+      // A server that answers has refused the commit; one that has gone may have taken it first.
+      if (PQstatus(handle()) == CONNECTION_OK) throw;
+      throw CommitOutcomeUnknown(error.what());
+    }
     // An aborted transaction answers the commit with a rollback, not with an error.
-    if (std::string_view(PQcmdStatus(run(withPendingControls("commit")).get())) != "COMMIT") {
+    if (std::string_view(PQcmdStatus(answer.get())) != "COMMIT") {
       throw SAException("the database has rolled the transaction back");
     }
+    if (writing) observeCommitted([this] { shutdown(PQsocket(handle()), SHUT_RDWR); });
+  }
+
+  // The transaction holds the schema's turn to write until it has ended, so a session that has
+  // waited for the turn reads the final outcome.
+  bool lastCommitTookEffect() override {
+    if (m_transactionId.empty()) throw SAException("no transaction that writes has begun");
+    PostgresSession asking(m_url, m_timeOut);
+    asking.run(std::string("begin; ") + kTakeWriteTurn);
+    const Reply status(asking.run("select pg_xact_status('" + m_transactionId + "'::xid8)"));
+    if (PQgetisnull(status.get(), 0, 0)) throw SAException("the server no longer knows");
+    return std::string_view(PQgetvalue(status.get(), 0, 0)) == "committed";
   }
 
   void rollback() override {
+    m_writing = false;
     m_statementSavepoint = false;
     m_pendingControls.clear();
     run("rollback");
@@ -407,7 +442,12 @@ class PostgresSession final : public DriverSession {
     for (const std::string& name : std::exchange(m_unusedStatements, {})) run("deallocate " + name);
   }
 
+  const std::string m_url;
+  const std::chrono::milliseconds m_timeOut;
   Handle<PGconn, PQfinish> m_db;
+  bool m_writing = false;  // The open transaction began with begin().
+  // Of the last transaction begun with begin(), as the server spells it.
+  std::string m_transactionId;
   bool m_statementSavepoint = false;  // The last statement's savepoint is still to be released.
   bool m_sharedSavepoint = false;
   std::vector<std::string> m_pendingControls;  // Savepoint controls not sent yet.
