@@ -46,9 +46,11 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   [[nodiscard]] int32_t raiseAlarms(std::vector<AlmRecord_t>& alarms);
   // These take only the clearing, or only the acknowledgement, from each record, so a stale copy
   // undoes nothing else. CSNs that are not held are filed under RecordNotHeld, for a batch result.
+  // So are those whose rows have gone from the table beneath the store, which then lets them go.
   [[nodiscard]] int32_t storeCleared(const AlmRecordPtrList& alarms, FailedIds& failures);
   [[nodiscard]] int32_t storeAcknowledged(const AlmRecordPtrList& alarms, FailedIds& failures);
   // Moves the finished alarms to the log, for a host that has switched archiveAlarmsAtOnce off.
+  // Alarms whose rows have gone count as failed with RecordNotHeld, for a batch result.
   [[nodiscard]] int32_t archiveFinishedAlarms();
 
   // 0 while finished alarms stay in the current table.
@@ -82,7 +84,9 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   // the second step is this thread's next storeIntoDB, otherwise the caller's own modAlmAttr.
   [[nodiscard]] int32_t setAlarmAttrByLogId(const AlarmAttribute_t& request, CsnList& notHeld,
                                             ChangeOp& change, bool allOrNothing, bool queue);
-  // An alarm that has moved to the log since the first step is changed there.
+  // An alarm that has moved to the log since the first step is changed there. When an alarm's row
+  // has gone from the table beneath the store, the second step changes nothing, gives
+  // RecordNotHeld and lets that alarm go.
   [[nodiscard]] int32_t modAlmAttr(const AlarmAttribute_t& request);
   // For a caller whose second step cannot run: the held records go back to what the table has.
   void dropMemoryChanges(const CsnList& csns) noexcept;
@@ -114,7 +118,8 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   using CopyState = void (*)(const AlmRecord_t& from, AlmRecord_t& to);
 
   friend class Singleton<CurAlmMgr>;
-  CurAlmMgr() = default;
+  CurAlmMgr();
+  ~CurAlmMgr();
 
   // Takes m_changeMutex.
   [[nodiscard]] int32_t ensureLoaded();
@@ -136,7 +141,9 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   };
 
   // These need m_changeMutex.
-  [[nodiscard]] int32_t commit(Records& added, Records& changed, bool archive);
+  // The CSNs of changed alarms whose rows have gone from the table beneath the store, as after a
+  // backup was restored, are filed under RecordNotHeld and no longer held.
+  [[nodiscard]] int32_t commit(Records& added, Records& changed, bool archive, FailedIds& gone);
   static Holding prepareHolding(const Records& added, bool archive);
   std::vector<int32_t> csnsOfNE(const std::string& oid) const;
   [[nodiscard]] int32_t deleteRowsOf(const std::vector<int32_t>& csns);
@@ -146,9 +153,14 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   std::vector<AlarmComment> writtenComments(const std::vector<int32_t>& held,
                                             const CommentChange& change) const;
 
-  // These need both locks, and cannot fail.
+  // These need both locks.
+  // After a commit whose outcome nobody could tell, memory may lack what the table has, so the
+  // next operation loads the table afresh. Returns the result.
+  int32_t unloadUnless(bool known, int32_t result);
+  // These cannot fail. A new alarm never takes the place of another of its CSN. A changed one is
+  // held already.
   void hold(Holding& holding) noexcept;
-  void replace(Records& changed, bool archive) noexcept;
+  void replace(Records& changed, bool archive, const std::set<int32_t>& rowless) noexcept;
   void drop(int32_t csn) noexcept;
 
   static ACE_Thread_Mutex m_instanceMutex;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <deque>
 #include <tuple>
+#include <utility>
 
 #include "platform/base/clock.h"
 #include "platform/base/memory.h"
@@ -73,12 +74,26 @@ void deleteRows(SAConnection& db, const SACondition& which) {
   executeSql(db, SqlText("delete from ") + kCurrentAlarmTable + " where " + which);
 }
 
-void moveRowsToLog(SAConnection& db, const std::set<int32_t>& csns) {
-  if (csns.empty()) return;
+// Returns the CSNs that had no row to move.
+std::set<int32_t> moveRowsToLog(SAConnection& db, const std::set<int32_t>& csns) {
+  if (csns.empty()) return {};
   const SACondition which = isAnyOf("LogId", csns);
-  executeSql(db, SqlText("insert into ") + kAlarmLogTable + " select * from " + kCurrentAlarmTable +
-                     " where " + which);
+  const int64_t moved =
+      executeSql(db, SqlText("insert into ") + kAlarmLogTable + " select * from " +
+                         kCurrentAlarmTable + " where " + which);
+  std::set<int32_t> gone;
+  if (std::cmp_less(moved, csns.size())) gone = RecordTable::rowless(db, kCurrentAlarmTable, csns);
   deleteRows(db, which);
+  return gone;
+}
+
+// A CSN that a counter set back has given out again must not stand for two alarms.
+void refuseHeldCsns(const AlmRecordMap& held, const std::vector<AlmRecord_t>& added) {
+  for (const AlmRecord_t& alarm : added) {
+    if (held.contains(alarm.LogId)) {
+      throw SAException("CSN " + std::to_string(alarm.LogId) + " is held for another alarm");
+    }
+  }
 }
 
 }  // namespace
@@ -99,7 +114,8 @@ int32_t CurAlmMgr::raiseAlarms(Records& alarms) {
     }
     MutexGuard changing(m_changeMutex);
     Records unchanged;
-    const int32_t result = commit(added, unchanged, getDelHisAlmAtOnce());
+    FailedIds none;
+    const int32_t result = commit(added, unchanged, getDelHisAlmAtOnce(), none);
     if (result == Result::Ok) alarms = std::move(added);
     return result;
   });
@@ -131,13 +147,14 @@ int32_t CurAlmMgr::storeStates(const AlmRecordPtrList& alarms, CopyState copy,
         copy(**alarm, changed.emplace_back(held->second));
       }
     }
-    // Reported failures go to the caller's map, whose nodes are made before the commit.
+    // The caller's failures are copied before the commit, and take the new ones after it.
     FailedIds reported = failures;
-    mergeFailures(reported, notHeld);
-    const int32_t result = commit(added, changed, getDelHisAlmAtOnce());
+    const int32_t result = commit(added, changed, getDelHisAlmAtOnce(), notHeld);
     if (result != Result::Ok) return result;
+    const int32_t answer = batchResult(notHeld, alarms.size());
+    moveFailures(reported, notHeld);
     failures.swap(reported);
-    return batchResult(notHeld, alarms.size());
+    return answer;
   });
 }
 
@@ -159,16 +176,23 @@ int32_t CurAlmMgr::archiveFinished() {
     Write_Lock_Guard guard(m_lock);
     m_moving = finished;
   }
+  // An alarm whose row has gone beneath the store is gone, but it has not been archived. Its
+  // failure is filed before the commit, so that nothing after it allocates.
+  FailedIds failures;
+  bool outcomeUnknown = false;
+  const auto move = [&](SAConnection& db) {
+    for (const int32_t csn : moveRowsToLog(db, finished)) {
+      addFailedId(failures, csn, Result::RecordNotHeld);
+    }
+    return Result::Ok;
+  };
   const int32_t result = withTransaction("CurAlmMgr::archiveFinishedAlarms", Result::WriteFailed,
-                                         [&](SAConnection& db) {
-                                           moveRowsToLog(db, finished);
-                                           return Result::Ok;
-                                         });
+                                         move, outcomeUnknown);
   Write_Lock_Guard guard(m_lock);
   m_moving.clear();
-  if (result != Result::Ok) return result;
+  if (result != Result::Ok) return unloadUnless(!outcomeUnknown, result);
   for (const int32_t csn : finished) drop(csn);
-  return Result::Ok;
+  return batchResult(failures, finished.size());
 }
 
 int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms& reported,
@@ -216,7 +240,9 @@ int32_t CurAlmMgr::refresh(const std::string& oid, const ReportedAlarms& reporte
   // The caller's pointers are made before the commit, and take the stored alarms after it.
   AlmRecordPtrList stored;
   for (size_t i = 0; i < added.size(); ++i) stored.push_back(makeRecordPtr({}));
-  result = commit(added, cleared, getDelHisAlmAtOnce());
+  // Alarms whose rows have gone need no clearing.
+  FailedIds gone;
+  result = commit(added, cleared, getDelHisAlmAtOnce(), gone);
   if (result != Result::Ok) return result;
   auto alarm = added.begin();
   for (AlmRecordPtr& pointer : stored) *pointer = std::move(*alarm++);
@@ -250,41 +276,57 @@ int32_t CurAlmMgr::deleteAlarmsOf(const std::string& given, bool& deletedAny) {
 
 int32_t CurAlmMgr::deleteRowsOf(const std::vector<int32_t>& csns) {
   if (csns.empty()) return Result::Ok;
+  bool outcomeUnknown = false;
+  const auto remove = [&](SAConnection& db) {
+    deleteRows(db, isAnyOf("LogId", csns));
+    return Result::Ok;
+  };
   const int32_t result =
-      withTransaction("CurAlmMgr::delNEAlarms", Result::DeleteFailed, [&](SAConnection& db) {
-        deleteRows(db, isAnyOf("LogId", csns));
-        return Result::Ok;
-      });
-  if (result != Result::Ok) return result;
+      withTransaction("CurAlmMgr::delNEAlarms", Result::DeleteFailed, remove, outcomeUnknown);
   Write_Lock_Guard guard(m_lock);
+  if (result != Result::Ok) return unloadUnless(!outcomeUnknown, result);
   for (const int32_t csn : csns) drop(csn);
   return Result::Ok;
 }
 
-int32_t CurAlmMgr::commit(Records& added, Records& changed, bool archive) {
+int32_t CurAlmMgr::commit(Records& added, Records& changed, bool archive, FailedIds& gone) {
   if (added.empty() && changed.empty()) return Result::Ok;
   if (archive) {
     Write_Lock_Guard guard(m_lock);
     m_moving = finishedAmong(changed);
   }
   Holding holding;
-  const int32_t result =
-      withTransaction("CurAlmMgr::commit", Result::WriteFailed, [&](SAConnection& db) {
+  std::set<int32_t> rowless;
+  FailedIds goneRows;
+  bool outcomeUnknown = false;
+  const int32_t result = withTransaction(
+      "CurAlmMgr::commit", Result::WriteFailed,
+      [&](SAConnection& db) {
         RecordTable::completeNewRecords(db, added);
+        refuseHeldCsns(m_held, added);
         RecordTable::insert(db, kCurrentAlarmTable, added);
-        RecordTable::updateStates(db, kCurrentAlarmTable, changed);
+        rowless = RecordTable::updateStates(db, kCurrentAlarmTable, changed);
         moveRowsToLog(db, m_moving);
         if (archive) moveRowsToLog(db, finishedAmong(added));
-        // Last, once the CSNs are known: when memory runs out here, the transaction is undone.
+        // Last, once the CSNs and the rows that have gone are known: when memory runs out here,
+        // the transaction is undone.
         holding = prepareHolding(added, archive);
+        for (const AlmRecord_t& alarm : changed) {
+          if (rowless.contains(alarm.LogId)) {
+            addFailedId(goneRows, alarm.LogId, Result::RecordNotHeld);
+          }
+        }
         return Result::Ok;
-      });
+      },
+      outcomeUnknown);
 
   Write_Lock_Guard guard(m_lock);
   m_moving.clear();
-  if (result != Result::Ok) return result;
+  if (result != Result::Ok) return unloadUnless(!outcomeUnknown, result);
+  RecordTable::noteCsnsInUse(added);
   hold(holding);
-  replace(changed, archive);
+  replace(changed, archive, rowless);
+  moveFailures(gone, goneRows);
   return Result::Ok;
 }
 
@@ -309,12 +351,19 @@ std::vector<int32_t> CurAlmMgr::csnsOfNE(const std::string& oid) const {
   return {found->second.begin(), found->second.end()};
 }
 
-// Merging moves the prepared nodes over, and allocates nothing.
+// Merging moves the prepared nodes over, and allocates nothing. A CSN that is held already keeps
+// its alarm.
 void CurAlmMgr::hold(Holding& holding) noexcept {
   m_held.merge(holding.records);
+  for (const auto& [csn, refused] : holding.records) {
+    traceError("CurAlmMgr::hold, CSN %d is held for another alarm", csn);
+    holding.csnsByOid[refused.NE.OID].erase(csn);
+  }
   for (auto ne = holding.csnsByOid.begin(); ne != holding.csnsByOid.end();) {
     const auto known = m_csnsByOid.find(ne->first);
-    if (known == m_csnsByOid.end()) {
+    if (ne->second.empty()) {
+      ++ne;
+    } else if (known == m_csnsByOid.end()) {
       m_csnsByOid.insert(holding.csnsByOid.extract(ne++));
     } else {
       known->second.merge((ne++)->second);
@@ -323,9 +372,9 @@ void CurAlmMgr::hold(Holding& holding) noexcept {
 }
 
 // The changed alarms are held already, under the NE that they keep.
-void CurAlmMgr::replace(Records& changed, bool archive) noexcept {
+void CurAlmMgr::replace(Records& changed, bool archive, const std::set<int32_t>& rowless) noexcept {
   for (AlmRecord_t& alarm : changed) {
-    if (archive && alarm.isFinished()) {
+    if (rowless.contains(alarm.LogId) || (archive && alarm.isFinished())) {
       drop(alarm.LogId);
     } else if (const auto held = m_held.find(alarm.LogId); held != m_held.end()) {
       held->second = std::move(alarm);

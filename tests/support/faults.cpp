@@ -28,6 +28,16 @@ BeforeStatement::~BeforeStatement() { setStatementObserver({}); }
 FailingStatement::FailingStatement(std::string part, int nth)
     : BeforeStatement(std::move(part), nth, [] { throw SAException("the test made this fail"); }) {}
 
+LostCommitAnswer::LostCommitAnswer(int nth, std::function<void()> meanwhile) : m_nth(nth) {
+  setCommitObserver([this, meanwhile = std::move(meanwhile)] {
+    if (++m_seen != m_nth) return;
+    if (meanwhile) meanwhile();
+    throw SAException("the test lost the answer to this commit");
+  });
+}
+
+LostCommitAnswer::~LostCommitAnswer() { setCommitObserver({}); }
+
 DatabaseOutage::DatabaseOutage() : m_database(settings()->database) {
   useDatabase("/dev/null/unreachable.db");
 }
