@@ -1,40 +1,50 @@
 #include "platform/base/singleton.h"
 
-#include <vector>
-
 namespace Zovoru {
 namespace {
 
-struct Enlisted {
-  ACE_Thread_Mutex mutex;
-  std::vector<SingletonBase*> oldestFirst;  // Guarded by mutex.
-};
-
-Enlisted& enlisted() {
-  static Enlisted all;
-  return all;
-}
-
-SingletonBase* takeNewest() {
-  Enlisted& all = enlisted();
-  MutexGuard guard(all.mutex);
-  if (all.oldestFirst.empty()) return nullptr;
-  SingletonBase* newest = all.oldestFirst.back();
-  all.oldestFirst.pop_back();
-  return newest;
+ACE_Thread_Mutex& listMutex() {
+  static ACE_Thread_Mutex mutex;
+  return mutex;
 }
 
 }  // namespace
 
-void SingletonBase::enlist() {
-  Enlisted& all = enlisted();
-  MutexGuard guard(all.mutex);
-  std::erase(all.oldestFirst, this);
-  all.oldestFirst.push_back(this);
+SingletonBase*& SingletonBase::newest() {
+  static SingletonBase* newest = nullptr;
+  return newest;
+}
+
+void SingletonBase::unlink() {
+  if (!m_enlisted) return;
+  for (SingletonBase** link = &newest(); *link; link = &(*link)->m_older) {
+    if (*link != this) continue;
+    *link = m_older;
+    break;
+  }
+  m_older = nullptr;
+  m_enlisted = false;
+}
+
+void SingletonBase::enlist() noexcept {
+  MutexGuard guard(listMutex());
+  unlink();
+  m_older = newest();
+  m_enlisted = true;
+  newest() = this;
 }
 
 void SingletonBase::destroyAll() {
-  while (SingletonBase* newest = takeNewest()) newest->destroy();
+  for (;;) {
+    SingletonBase* taken = nullptr;
+    {
+      MutexGuard guard(listMutex());
+      taken = newest();
+      if (taken) taken->unlink();
+    }
+    if (!taken) return;
+    taken->destroy();
+  }
 }
 
 }  // namespace Zovoru

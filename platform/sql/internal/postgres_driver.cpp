@@ -281,10 +281,16 @@ class PostgresSession final : public DriverSession {
       if (send(handle()) != 1) throw lastError();
       return checked(lastResult());
     }
-    std::vector<std::string> controls = std::exchange(m_pendingControls, {});
-    if (std::exchange(m_statementSavepoint, false)) controls.emplace_back("release statement");
+    // Copied, and room made for the replies, so that memory which runs out before they are sent
+    // loses none of them.
+    std::vector<std::string> controls = m_pendingControls;
+    if (m_statementSavepoint) controls.emplace_back("release statement");
     if (!m_sharedSavepoint) controls.emplace_back("savepoint statement");
-    std::vector<Reply> replies = pipelined(controls, send);
+    std::vector<Reply> replies;
+    replies.reserve(controls.size() + 1);
+    m_pendingControls.clear();
+    m_statementSavepoint = false;
+    pipelined(controls, send, replies);
     const auto failed = std::ranges::find_if_not(replies, succeeded);
     m_statementSavepoint =
         !m_sharedSavepoint && (failed == replies.end() || failed + 1 == replies.end());
@@ -347,10 +353,10 @@ class PostgresSession final : public DriverSession {
     return last;
   }
 
-  // Sends the controls and then the request without waiting in between, and returns the reply of
-  // each. Once one has failed, those after it are refused unread.
+  // Sends the controls and then the request without waiting in between, and appends the reply of
+  // each, for which `replies` has room. Once one has failed, those after it are refused unread.
   template <class Send>
-  std::vector<Reply> pipelined(const std::vector<std::string>& controls, Send send) {
+  void pipelined(const std::vector<std::string>& controls, Send send, std::vector<Reply>& replies) {
     if (PQenterPipelineMode(handle()) != 1) throw lastError();
     bool sent = true;
     for (const std::string& control : controls) {
@@ -363,11 +369,9 @@ class PostgresSession final : public DriverSession {
       PQexitPipelineMode(handle());
       throw error;
     }
-    std::vector<Reply> replies;
     for (size_t i = 0; i <= controls.size(); ++i) replies.emplace_back(lastResult());
     const Reply sync(PQgetResult(handle()));
     PQexitPipelineMode(handle());
-    return replies;
   }
 
   SAException lastError() const { return errorOf(PQerrorMessage(handle())); }

@@ -225,10 +225,12 @@ class SqliteStatement final : public DriverStatement {
     if (m_copyFailure) std::rethrow_exception(m_copyFailure);
   }
 
+  // The copy is owned before the list grows, so that a list that cannot grow frees it.
   void copyField(int column) {
-    if (!m_copied.emplace_back(sqlite3_value_dup(sqlite3_column_value(handle(), column)))) {
-      throw SAException(sqlite3_errstr(SQLITE_NOMEM));
-    }
+    Handle<sqlite3_value, sqlite3_value_free> copy(
+        sqlite3_value_dup(sqlite3_column_value(handle(), column)));
+    if (!copy) throw SAException(sqlite3_errstr(SQLITE_NOMEM));
+    m_copied.push_back(std::move(copy));
   }
 
   bool nextCopiedRow() {
