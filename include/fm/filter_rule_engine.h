@@ -123,7 +123,7 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   bool CheckFilterCond(const QzFMAlarmShieldAttrList& rules, QzFMAlarmShieldAttr& sameNew,
                        QzFMAlarmShieldAttr& sameHeld) const;
   // Moves the held rule of this id, if there is one, to the end of `into`. Allocates nothing.
-  void takeHeld(int32_t id, QzFMAlarmShieldAttrList& into) noexcept;
+  bool takeHeld(int32_t id, QzFMAlarmShieldAttrList& into) noexcept;
 
   // Removes repeated values as it goes.
   static bool CheckShieldConValid(QzFMAlarmShieldAttr& rule);

@@ -99,9 +99,11 @@ void CAlmFiltRuleMgrBase::tellingFailed(const char* operation,
   traceError("%s, %s: what is committed is not told", operation, error.what());
 }
 
-void CAlmFiltRuleMgrBase::takeHeld(int32_t id, QzFMAlarmShieldAttrList& into) noexcept {
+bool CAlmFiltRuleMgrBase::takeHeld(int32_t id, QzFMAlarmShieldAttrList& into) noexcept {
   const auto held = std::ranges::find(m_ShieldList, id, &QzFMAlarmShieldAttr::FilterID);
-  if (held != m_ShieldList.end()) into.splice(into.end(), m_ShieldList, held);
+  if (held == m_ShieldList.end()) return false;
+  into.splice(into.end(), m_ShieldList, held);
+  return true;
 }
 
 int32_t CAlmFiltRuleMgrBase::assertShieldAttrExist(QzFMAlarmShieldAttrList& rules,

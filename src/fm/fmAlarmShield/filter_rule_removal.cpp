@@ -62,7 +62,9 @@ int32_t CAlmFiltRuleMgrBase::delAlmFiltRules(const QzFMAlarmShieldAttrList& rule
         const bool vanished =
             result == Result::NothingToDelete && findHeld(rule.FilterID) && disowns(db, rule);
         // The committed rule leaves the held list at once, by a move that cannot fail.
-        if (result == Result::Ok || vanished) takeHeld(rule.FilterID, deleted);
+        if ((result == Result::Ok || vanished) && !takeHeld(rule.FilterID, deleted)) {
+          deleted.push_back({rule.FilterID});  // Stands for a rule that was not held.
+        }
       }
       failed = countFailedIds(failures);
       return batchResult(failures, rules.size());
