@@ -81,7 +81,7 @@ Singleton<CAlarmExpOperator> CAlarmExpOperator::m_instance{m_instanceMutex};
 CAlarmExpOperator* CAlarmExpOperator::instance() { return m_instance.get(); }
 
 int32_t CAlarmExpOperator::storeBaseNames(const AlmExpList& names) {
-  return failingWhenMemoryRunsOut("CAlarmExpOperator::storeBaseNames", [&]() -> int32_t {
+  return answeringOutOfMemory("CAlarmExpOperator::storeBaseNames", [&]() -> int32_t {
     if (const int32_t loaded = load(); loaded != Result::Ok) return loaded;
     std::map<AlarmInfo_t, StringList> namesByKind;
     for (const AlmExp_t& name : names) namesByKind[name.AlarmInfo].push_back(name.Name);

@@ -118,7 +118,7 @@ int32_t rewriteEntry(const std::string& table, const AlmKnowlg_t& entry, bool ap
 }  // namespace
 
 int32_t CAlmKnowlgLog::Update(const Entries& entries, int32_t mode, FailedKinds& failures) {
-  return failingWhenMemoryRunsOut("CAlmKnowlgLog::Update", [&]() -> int32_t {
+  return answeringOutOfMemory("CAlmKnowlgLog::Update", [&]() -> int32_t {
     if (entries.empty()) return refuseEmptyList("CAlmKnowlgLogImpl::Update, Infos empty");
     Entries fresh;
     Entries stored;
@@ -146,7 +146,7 @@ int32_t CAlmKnowlgLog::Update(const Entries& entries, int32_t mode, FailedKinds&
 }
 
 int32_t CAlmKnowlgLog::add(const Entries& entries, FailedKinds& failures) {
-  return failingWhenMemoryRunsOut("CAlmKnowlgLog::add", [&]() -> int32_t {
+  return answeringOutOfMemory("CAlmKnowlgLog::add", [&]() -> int32_t {
     failures.clear();
     if (entries.empty()) return refuseEmptyList("CAlmKnowlgLogImpl::add, Infos empty");
     return withConnection(kAdd, Result::Fail, [&](SAConnection& db) {
@@ -161,7 +161,7 @@ int32_t CAlmKnowlgLog::add(const Entries& entries, FailedKinds& failures) {
 }
 
 int32_t CAlmKnowlgLog::del(const Entries& entries, FailedKinds& failures) {
-  return failingWhenMemoryRunsOut("CAlmKnowlgLog::del", [&]() -> int32_t {
+  return answeringOutOfMemory("CAlmKnowlgLog::del", [&]() -> int32_t {
     failures.clear();
     if (entries.empty()) return refuseEmptyList("CAlmKnowlgLogImpl::del, Infos empty!");
     return withConnection(kDel, Result::Fail, [&](SAConnection& db) {

@@ -64,7 +64,7 @@ CNameGroupConfigMgr::~CNameGroupConfigMgr() = default;
 int32_t CNameGroupConfigMgr::addSingleNameGroupAttr(const ClientOPInfo_t& client,
                                                     AlarmNameGroupAttr_t& group, int32_t& newId,
                                                     bool notify) {
-  return failingWhenMemoryRunsOut("CNameGroupConfigMgr::addSingleNameGroupAttr", [&]() -> int32_t {
+  return answeringOutOfMemory("CNameGroupConfigMgr::addSingleNameGroupAttr", [&]() -> int32_t {
     MutexGuard guard(m_changeMutex);
     return add(client.UserID, group, newId, notify);
   });
@@ -73,7 +73,7 @@ int32_t CNameGroupConfigMgr::addSingleNameGroupAttr(const ClientOPInfo_t& client
 int32_t CNameGroupConfigMgr::delSingleNameGroupAttr(const ClientOPInfo_t& /*client*/,
                                                     const AlarmNameGroupAttr_t& group,
                                                     bool notify) {
-  return failingWhenMemoryRunsOut("CNameGroupConfigMgr::delSingleNameGroupAttr", [&]() -> int32_t {
+  return answeringOutOfMemory("CNameGroupConfigMgr::delSingleNameGroupAttr", [&]() -> int32_t {
     MutexGuard guard(m_changeMutex);
     return remove(group.GroupID, notify);
   });
@@ -82,15 +82,14 @@ int32_t CNameGroupConfigMgr::delSingleNameGroupAttr(const ClientOPInfo_t& /*clie
 int32_t CNameGroupConfigMgr::updateSingleNameGroupAttr(const ClientOPInfo_t& /*client*/,
                                                        const AlarmNameGroupAttr_t& group,
                                                        bool notify) {
-  return failingWhenMemoryRunsOut("CNameGroupConfigMgr::updateSingleNameGroupAttr",
-                                  [&]() -> int32_t {
-                                    MutexGuard guard(m_changeMutex);
-                                    return m_config->update(group, notify);
-                                  });
+  return answeringOutOfMemory("CNameGroupConfigMgr::updateSingleNameGroupAttr", [&]() -> int32_t {
+    MutexGuard guard(m_changeMutex);
+    return m_config->update(group, notify);
+  });
 }
 
 int32_t CNameGroupConfigMgr::addNameGroupAttrs(const ClientOPInfo_t& client, Groups& groups) {
-  return failingWhenMemoryRunsOut("CNameGroupConfigMgr::addNameGroupAttrs", [&]() -> int32_t {
+  return answeringOutOfMemory("CNameGroupConfigMgr::addNameGroupAttrs", [&]() -> int32_t {
     const Batch batch{"addNameGroupAttrs", kAddSingle, "Add_Name_Group_Attr", GroupChange::Add};
     return runBatch(batch, client, groups, [&](AlarmNameGroupAttr_t& group) {
       return add(client.UserID, group, group.GroupID, /*notify=*/false);
@@ -99,7 +98,7 @@ int32_t CNameGroupConfigMgr::addNameGroupAttrs(const ClientOPInfo_t& client, Gro
 }
 
 int32_t CNameGroupConfigMgr::delNameGroupAttrs(const ClientOPInfo_t& client, const Groups& groups) {
-  return failingWhenMemoryRunsOut("CNameGroupConfigMgr::delNameGroupAttrs", [&]() -> int32_t {
+  return answeringOutOfMemory("CNameGroupConfigMgr::delNameGroupAttrs", [&]() -> int32_t {
     const Batch batch{"delNameGroupAttrs", kDelSingle, "Del_Name_Group_Attr", GroupChange::Delete};
     return runBatch(batch, client, groups, [&](const AlarmNameGroupAttr_t& group) {
       return remove(group.GroupID, /*notify=*/false);
@@ -109,7 +108,7 @@ int32_t CNameGroupConfigMgr::delNameGroupAttrs(const ClientOPInfo_t& client, con
 
 int32_t CNameGroupConfigMgr::updateNameGroupAttrs(const ClientOPInfo_t& client,
                                                   const Groups& groups) {
-  return failingWhenMemoryRunsOut("CNameGroupConfigMgr::updateNameGroupAttrs", [&]() -> int32_t {
+  return answeringOutOfMemory("CNameGroupConfigMgr::updateNameGroupAttrs", [&]() -> int32_t {
     const Batch batch{"updateNameGroupAttrs", kUpdateSingle, "Update_Name_Group_Attr",
                       GroupChange::Update};
     return runBatch(batch, client, groups, [&](const AlarmNameGroupAttr_t& group) {
@@ -120,7 +119,7 @@ int32_t CNameGroupConfigMgr::updateNameGroupAttrs(const ClientOPInfo_t& client,
 
 int32_t CNameGroupConfigMgr::batchDelGroupAttrs(const ClientOPInfo_t& /*client*/,
                                                 const GroupIds& ids, uint32_t& deleted) {
-  return failingWhenMemoryRunsOut("CNameGroupConfigMgr::batchDelGroupAttrs", [&]() -> int32_t {
+  return answeringOutOfMemory("CNameGroupConfigMgr::batchDelGroupAttrs", [&]() -> int32_t {
     MutexGuard guard(m_changeMutex);
     deleted = 0;
     int32_t result = m_config->checkIdsToDelete(ids);

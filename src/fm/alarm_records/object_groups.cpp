@@ -49,7 +49,7 @@ CObjGroupConfigMgr::~CObjGroupConfigMgr() = default;
 
 int32_t CObjGroupConfigMgr::addObjectGroupAttrs(const ClientOPInfo_t& client,
                                                 ObjectGroupAttr_t& group, int32_t& newId) {
-  return failingWhenMemoryRunsOut("CObjGroupConfigMgr::addObjectGroupAttrs", [&]() -> int32_t {
+  return answeringOutOfMemory("CObjGroupConfigMgr::addObjectGroupAttrs", [&]() -> int32_t {
     MutexGuard guard(m_changeMutex);
     int32_t result = m_config->checkNewGroup(group);
     if (result == Result::Ok) result = m_config->takeId(group, newId);
@@ -67,7 +67,7 @@ int32_t CObjGroupConfigMgr::addObjectGroupAttrs(const ClientOPInfo_t& client,
 
 int32_t CObjGroupConfigMgr::delObjectGroupAttrs(const ClientOPInfo_t& /*client*/,
                                                 const ObjectGroupAttr_t& group) {
-  return failingWhenMemoryRunsOut("CObjGroupConfigMgr::delObjectGroupAttrs", [&]() -> int32_t {
+  return answeringOutOfMemory("CObjGroupConfigMgr::delObjectGroupAttrs", [&]() -> int32_t {
     constexpr const char* kOperation = "delObjectGroupAttrs";
     MutexGuard guard(m_changeMutex);
     int32_t result = m_config->checkId(kOperation, group.GroupID);
@@ -80,7 +80,7 @@ int32_t CObjGroupConfigMgr::delObjectGroupAttrs(const ClientOPInfo_t& /*client*/
 
 int32_t CObjGroupConfigMgr::updateObjectGroupAttrs(const ClientOPInfo_t& /*client*/,
                                                    const ObjectGroupAttr_t& group) {
-  return failingWhenMemoryRunsOut("CObjGroupConfigMgr::updateObjectGroupAttrs", [&]() -> int32_t {
+  return answeringOutOfMemory("CObjGroupConfigMgr::updateObjectGroupAttrs", [&]() -> int32_t {
     MutexGuard guard(m_changeMutex);
     return m_config->update(group, /*notify=*/true);
   });
@@ -94,7 +94,7 @@ int32_t CObjGroupConfigMgr::queryObjectGroupAttrs(
 
 int32_t CObjGroupConfigMgr::batchDelGroupAttrs(const ClientOPInfo_t& /*client*/,
                                                const GroupIds& ids, uint32_t& deleted) {
-  return failingWhenMemoryRunsOut("CObjGroupConfigMgr::batchDelGroupAttrs", [&]() -> int32_t {
+  return answeringOutOfMemory("CObjGroupConfigMgr::batchDelGroupAttrs", [&]() -> int32_t {
     MutexGuard guard(m_changeMutex);
     deleted = 0;
     int32_t result = m_config->checkIdsToDelete(ids);
@@ -106,7 +106,7 @@ int32_t CObjGroupConfigMgr::batchDelGroupAttrs(const ClientOPInfo_t& /*client*/,
 }
 
 int32_t CObjGroupConfigMgr::delMO(const std::set<int32_t>& fdnIds) {
-  return failingWhenMemoryRunsOut("CObjGroupConfigMgr::delMO", [&]() -> int32_t {
+  return answeringOutOfMemory("CObjGroupConfigMgr::delMO", [&]() -> int32_t {
     MutexGuard guard(m_changeMutex);
     GroupIds changed;
     const int32_t result = Table::delByNE(fdnIds, changed);

@@ -41,7 +41,7 @@ void CUserTemplateLog::keepFlagRowsInStep() const {
 
 int32_t CUserTemplateLog::GetUserAllTemplate(const ClientOPInfo_t& client,
                                              TemplateList& templates) const {
-  return failingWhenMemoryRunsOut("CUserTemplateLog::GetUserAllTemplate", [&]() -> int32_t {
+  return answeringOutOfMemory("CUserTemplateLog::GetUserAllTemplate", [&]() -> int32_t {
     keepFlagRowsInStep();
     const Read_Lock_Guard guard(m_lock);
     return m_impl->GetUserAllTemplate(client, templates);
@@ -50,7 +50,7 @@ int32_t CUserTemplateLog::GetUserAllTemplate(const ClientOPInfo_t& client,
 
 int32_t CUserTemplateLog::GetUserSharedTemplate(const ClientOPInfo_t& client, int8_t type,
                                                 TemplateList& templates) const {
-  return failingWhenMemoryRunsOut("CUserTemplateLog::GetUserSharedTemplate", [&]() -> int32_t {
+  return answeringOutOfMemory("CUserTemplateLog::GetUserSharedTemplate", [&]() -> int32_t {
     keepFlagRowsInStep();
     const Read_Lock_Guard guard(m_lock);
     return m_impl->GetUserSharedTemplate(client, type, templates);
@@ -60,7 +60,7 @@ int32_t CUserTemplateLog::GetUserSharedTemplate(const ClientOPInfo_t& client, in
 int32_t CUserTemplateLog::GetUserTemplateByAttr(const ClientOPInfo_t& client, int8_t type,
                                                 const std::string& attribute, int32_t value,
                                                 TemplateList& templates) const {
-  return failingWhenMemoryRunsOut("CUserTemplateLog::GetUserTemplateByAttr", [&]() -> int32_t {
+  return answeringOutOfMemory("CUserTemplateLog::GetUserTemplateByAttr", [&]() -> int32_t {
     keepFlagRowsInStep();
     const Read_Lock_Guard guard(m_lock);
     return m_impl->GetUserTemplateByAttr(client, type, attribute, value, templates);
@@ -70,7 +70,7 @@ int32_t CUserTemplateLog::GetUserTemplateByAttr(const ClientOPInfo_t& client, in
 int32_t CUserTemplateLog::GetUserSpecifiedTemplateContent(const ClientOPInfo_t& client,
                                                           const templateName_t& key,
                                                           std::string& content) const {
-  return failingWhenMemoryRunsOut(
+  return answeringOutOfMemory(
       "CUserTemplateLog::GetUserSpecifiedTemplateContent", [&]() -> int32_t {
         keepFlagRowsInStep();
         const Read_Lock_Guard guard(m_lock);
@@ -80,7 +80,7 @@ int32_t CUserTemplateLog::GetUserSpecifiedTemplateContent(const ClientOPInfo_t& 
 
 int32_t CUserTemplateLog::AddUserTemplate(const ClientOPInfo_t& client,
                                           const InnerTemplateInfo_t& added) {
-  return failingWhenMemoryRunsOut("CUserTemplateLog::AddUserTemplate", [&]() -> int32_t {
+  return answeringOutOfMemory("CUserTemplateLog::AddUserTemplate", [&]() -> int32_t {
     keepFlagRowsInStep();
     const Write_Lock_Guard guard(m_lock);
     return m_impl->AddUserTemplate(client, added);
@@ -91,7 +91,7 @@ int32_t CUserTemplateLog::ModifyUserTemplate(const ClientOPInfo_t& client, int8_
                                              int8_t autoLoad, int8_t autoOpen, int8_t isShared,
                                              const templateName_t& key, const std::string& content,
                                              int32_t addition, const std::string& memo) {
-  return failingWhenMemoryRunsOut("CUserTemplateLog::ModifyUserTemplate", [&]() -> int32_t {
+  return answeringOutOfMemory("CUserTemplateLog::ModifyUserTemplate", [&]() -> int32_t {
     keepFlagRowsInStep();
     const Write_Lock_Guard guard(m_lock);
     return m_impl->ModifyUserTemplate(client, type, autoLoad, autoOpen, isShared, key, content,
@@ -102,7 +102,7 @@ int32_t CUserTemplateLog::ModifyUserTemplate(const ClientOPInfo_t& client, int8_
 int32_t CUserTemplateLog::ModifyUserTemplateName(const ClientOPInfo_t& client,
                                                  const templateName_t& oldKey,
                                                  const templateName_t& newKey) {
-  return failingWhenMemoryRunsOut("CUserTemplateLog::ModifyUserTemplateName", [&]() -> int32_t {
+  return answeringOutOfMemory("CUserTemplateLog::ModifyUserTemplateName", [&]() -> int32_t {
     keepFlagRowsInStep();
     const Write_Lock_Guard guard(m_lock);
     return m_impl->ModifyUserTemplateName(client, oldKey, newKey);
@@ -112,7 +112,7 @@ int32_t CUserTemplateLog::ModifyUserTemplateName(const ClientOPInfo_t& client,
 int32_t CUserTemplateLog::DelUserTemplate(const ClientOPInfo_t& client,
                                           const std::list<templateName_t>& keys,
                                           uint32_t& deleted) {
-  return failingWhenMemoryRunsOut("CUserTemplateLog::DelUserTemplate", [&]() -> int32_t {
+  return answeringOutOfMemory("CUserTemplateLog::DelUserTemplate", [&]() -> int32_t {
     keepFlagRowsInStep();
     const Write_Lock_Guard guard(m_lock);
     return m_impl->DelUserTemplate(client, keys, deleted);
@@ -121,37 +121,34 @@ int32_t CUserTemplateLog::DelUserTemplate(const ClientOPInfo_t& client,
 
 int32_t CUserTemplateLog::SetUserTemplateAutoLoadAttr(const ClientOPInfo_t& client, int8_t type,
                                                       const templateName_t& key, int8_t value) {
-  return failingWhenMemoryRunsOut(
-      "CUserTemplateLog::SetUserTemplateAutoLoadAttr", [&]() -> int32_t {
-        keepFlagRowsInStep();
-        const Write_Lock_Guard guard(m_lock);
-        return m_impl->SetUserTemplateAutoLoadAttr(client, type, key, value);
-      });
+  return answeringOutOfMemory("CUserTemplateLog::SetUserTemplateAutoLoadAttr", [&]() -> int32_t {
+    keepFlagRowsInStep();
+    const Write_Lock_Guard guard(m_lock);
+    return m_impl->SetUserTemplateAutoLoadAttr(client, type, key, value);
+  });
 }
 
 int32_t CUserTemplateLog::SetUserTemplateAutoOpenAttr(const ClientOPInfo_t& client, int8_t type,
                                                       const templateName_t& key, int8_t value) {
-  return failingWhenMemoryRunsOut(
-      "CUserTemplateLog::SetUserTemplateAutoOpenAttr", [&]() -> int32_t {
-        keepFlagRowsInStep();
-        const Write_Lock_Guard guard(m_lock);
-        return m_impl->SetUserTemplateAutoOpenAttr(client, type, key, value);
-      });
+  return answeringOutOfMemory("CUserTemplateLog::SetUserTemplateAutoOpenAttr", [&]() -> int32_t {
+    keepFlagRowsInStep();
+    const Write_Lock_Guard guard(m_lock);
+    return m_impl->SetUserTemplateAutoOpenAttr(client, type, key, value);
+  });
 }
 
 int32_t CUserTemplateLog::SetUserTemplateAdditionAttr(const ClientOPInfo_t& client, int8_t type,
                                                       const templateName_t& key, int8_t value) {
-  return failingWhenMemoryRunsOut(
-      "CUserTemplateLog::SetUserTemplateAdditionAttr", [&]() -> int32_t {
-        keepFlagRowsInStep();
-        const Write_Lock_Guard guard(m_lock);
-        return m_impl->SetUserTemplateAdditionAttr(client, type, key, value);
-      });
+  return answeringOutOfMemory("CUserTemplateLog::SetUserTemplateAdditionAttr", [&]() -> int32_t {
+    keepFlagRowsInStep();
+    const Write_Lock_Guard guard(m_lock);
+    return m_impl->SetUserTemplateAdditionAttr(client, type, key, value);
+  });
 }
 
 int32_t CUserTemplateLog::SetUserTemplateSharedAttr(const ClientOPInfo_t& client, int8_t type,
                                                     const templateName_t& key, int8_t value) {
-  return failingWhenMemoryRunsOut("CUserTemplateLog::SetUserTemplateSharedAttr", [&]() -> int32_t {
+  return answeringOutOfMemory("CUserTemplateLog::SetUserTemplateSharedAttr", [&]() -> int32_t {
     keepFlagRowsInStep();
     const Write_Lock_Guard guard(m_lock);
     return m_impl->SetUserTemplateSharedAttr(client, type, key, value);

@@ -73,7 +73,7 @@ int32_t CNEAutoSynAttrMgr::setNESynAttr(const NameValueList& values) {
 }
 
 int32_t CNEAutoSynAttrMgr::delMO(const std::string& fdn) {
-  return failingWhenMemoryRunsOut("CNEAutoSynAttrMgr::delMO", [&]() -> int32_t {
+  return answeringOutOfMemory("CNEAutoSynAttrMgr::delMO", [&]() -> int32_t {
     loadIfNeeded();
     return m_impl->delMO(fdn);
   });

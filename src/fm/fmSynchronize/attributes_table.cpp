@@ -41,7 +41,7 @@ CNEAutoSynAttr_t readEntry(const SACommand& row) {
 }  // namespace
 
 int32_t SetAllNEAutoSynAttr(bool start, bool recover, int32_t period) {
-  return failingWhenMemoryRunsOut("SetAllNEAutoSynAttr", [&]() -> int32_t {
+  return answeringOutOfMemory("SetAllNEAutoSynAttr", [&]() -> int32_t {
     int32_t result = deleteNetworkRow();
     if (result == Result::Ok && (start || recover || period > 0)) {
       result = insertNetworkRow(start, recover, period);

@@ -116,7 +116,7 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
                                      AutoAckAttrList& rules, int32_t delayDays,
                                      const std::string& startTime, const StringList& functionIds,
                                      uint32_t requested) {
-  return failingWhenMemoryRunsOut("QzFMAutoAckAlarm::setAckCond", [&]() -> int32_t {
+  return answeringOutOfMemory("QzFMAutoAckAlarm::setAckCond", [&]() -> int32_t {
     // Without the stored rules, neither the limit nor the next id is known.
     if (!isLoaded("setAckCond")) return Result::Fail;
     const CFMMutexGuard changing(kChangeGuard);

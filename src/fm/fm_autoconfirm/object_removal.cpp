@@ -34,7 +34,7 @@ Fate removeObject(AutoAckAttr_t& rule, const std::string& deleted) {
 }  // namespace
 
 int32_t QzFMAutoAckAlarm::delMO(const std::string& given) {
-  return failingWhenMemoryRunsOut("QzFMAutoAckAlarm::delMO", [&]() -> int32_t {
+  return answeringOutOfMemory("QzFMAutoAckAlarm::delMO", [&]() -> int32_t {
     const std::string fdn = asStoredName(given);  // As rules name it.
     traceDebug("QzFMAutoAckAlarm::delMO  will be delete fdn is %s", fdn);
     // Without the stored rules, those that name the object are not known.

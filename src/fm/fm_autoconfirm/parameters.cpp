@@ -90,7 +90,7 @@ bool QzFMAutoAckAlarm::storeAckMode(SAConnection& db, int32_t mode) const {
 }
 
 int32_t QzFMAutoAckAlarm::setAckMode(int32_t mode) {
-  return failingWhenMemoryRunsOut("QzFMAutoAckAlarm::setAckMode", [&]() -> int32_t {
+  return answeringOutOfMemory("QzFMAutoAckAlarm::setAckMode", [&]() -> int32_t {
     const CFMMutexGuard changing(kChangeGuard);
     // The mode in force says nothing about the row, since setAckCond4Lumo changes only the former.
     if (mode != m_storedAckMode && updateParamToDB(kModeRow, LongToString(mode)) != Result::Ok) {

@@ -65,7 +65,7 @@ int32_t CADMCConfigMgr::getADMCRules(Kinds& rules) const {
 
 int32_t CADMCConfigMgr::manageADMCConfig(int32_t operationType, const Kinds& rules,
                                          FailedKinds& failures) const {
-  return failingWhenMemoryRunsOut("CADMCConfigMgr::manageADMCConfig", [&]() -> int32_t {
+  return answeringOutOfMemory("CADMCConfigMgr::manageADMCConfig", [&]() -> int32_t {
     const FunctionTrace scope("CADMCConfigMgr::manageADMCConfig");
     MutexGuard guard(m_changeMutex);
     if (operationType == kReplaceSet) return replaceSet(rules, failures);

@@ -64,7 +64,7 @@ int32_t CAlarmRedefineMgr::addAlarmRedefineAttrs(
     const ClientOPInfo_t& /*client*/, const RedefineAttrList& rules, const StringList& funcIds,
     FailedKinds& failedKinds, std::list<int32_t>& conflictingIds, RedefineAttrList& added,
     StringList& addedFuncIds, FailedRedefineAttrs& failedRules) {
-  return failingWhenMemoryRunsOut("CAlarmRedefineMgr::addAlarmRedefineAttrs", [&]() -> int32_t {
+  return answeringOutOfMemory("CAlarmRedefineMgr::addAlarmRedefineAttrs", [&]() -> int32_t {
     const FunctionTrace scope("CAlarmRedefineMgr::addAlarmRedefineAttrs");
     if (rules.empty()) return Result::Ok;
     if (!eachHasAnOwner(rules, funcIds)) return Result::Fail;
@@ -101,7 +101,7 @@ int32_t CAlarmRedefineMgr::modifyAlarmRedefineAttrs(
     uint32_t ruleCount, FailedKinds& failedKinds, std::list<int32_t>& conflictingIds,
     const RedefineAttrList& /*oldRules*/, RedefineAttrList& rewritten, StringList& rewrittenFuncIds,
     FailedRedefineAttrs& failedRules) {
-  return failingWhenMemoryRunsOut("CAlarmRedefineMgr::modifyAlarmRedefineAttrs", [&]() -> int32_t {
+  return answeringOutOfMemory("CAlarmRedefineMgr::modifyAlarmRedefineAttrs", [&]() -> int32_t {
     const FunctionTrace scope("CAlarmRedefineMgr::modifyAlarmRedefineAttrs");
     if (rules.empty()) return Result::Ok;
     if (!eachHasAnOwner(rules, funcIds)) return Result::Fail;
@@ -137,7 +137,7 @@ int32_t CAlarmRedefineMgr::delAlarmRedefineAttrs(const ClientOPInfo_t& client,
                                                  FailedKinds& failedKinds, uint32_t ruleCount,
                                                  const RedefineAttrList& /*oldRules*/,
                                                  FailedRedefineAttrs& failedRules) {
-  return failingWhenMemoryRunsOut("CAlarmRedefineMgr::delAlarmRedefineAttrs", [&]() -> int32_t {
+  return answeringOutOfMemory("CAlarmRedefineMgr::delAlarmRedefineAttrs", [&]() -> int32_t {
     const FunctionTrace scope("CAlarmRedefineMgr::delAlarmRedefineAttrs");
     if (rules.empty()) return Result::Ok;
     const Failures failures{failedKinds, failedRules};
@@ -162,7 +162,7 @@ int32_t CAlarmRedefineMgr::delAlarmRedefineAttrs(const ClientOPInfo_t& client,
 }
 
 int32_t CAlarmRedefineMgr::delMO(const std::string& given) {
-  return failingWhenMemoryRunsOut("CAlarmRedefineMgr::delMO", [&]() -> int32_t {
+  return answeringOutOfMemory("CAlarmRedefineMgr::delMO", [&]() -> int32_t {
     const FunctionTrace scope("CAlarmRedefineMgr::delMO");
     const std::string fdn = asStoredName(given);  // As rules name it.
     if (!CAlmValidCheck::namesOneObject(fdn)) {

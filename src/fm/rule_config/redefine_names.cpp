@@ -217,9 +217,9 @@ int32_t CAlarmRedefineMgr::handleExpChangeEvent(int32_t operation, const Redefin
 }
 
 int32_t CAlarmRedefineMgr::mergeRedefinedNameToAlmExp(const RedefineAttrList& rules) {
-  return failingWhenMemoryRunsOut(
-      "CAlarmRedefineMgr::mergeRedefinedNameToAlmExp",
-      [&]() -> int32_t { return CAlarmExpOperator::instance()->mergeRedefinedName(rules); });
+  return answeringOutOfMemory("CAlarmRedefineMgr::mergeRedefinedNameToAlmExp", [&]() -> int32_t {
+    return CAlarmExpOperator::instance()->mergeRedefinedName(rules);
+  });
 }
 
 void CAlarmRedefineMgr::filterRedefineAttr(int32_t operation, RedefineAttrList& rules,
