@@ -1,13 +1,21 @@
 #include "platform/base/singleton.h"
 
+#include <utility>
 #include <vector>
 
 namespace Zovoru {
 namespace {
 
+struct Retired {
+  void* instance;
+  void (*dispose)(void*);
+};
+
+// Neither list owns what it names, so the end of the process deletes no instance.
 struct Enlisted {
   ACE_Thread_Mutex mutex;
   std::vector<SingletonBase*> oldestFirst;  // Guarded by mutex.
+  std::vector<Retired> retired;             // Oldest first. Guarded by mutex.
 };
 
 Enlisted& enlisted() {
@@ -24,6 +32,12 @@ SingletonBase* takeNewest() {
   return newest;
 }
 
+std::vector<Retired> takeRetired() {
+  Enlisted& all = enlisted();
+  MutexGuard guard(all.mutex);
+  return std::exchange(all.retired, {});
+}
+
 }  // namespace
 
 void SingletonBase::enlist() {
@@ -33,8 +47,23 @@ void SingletonBase::enlist() {
   all.oldestFirst.push_back(this);
 }
 
+void SingletonBase::keepRetired(void* instance, Dispose dispose) {
+  Enlisted& all = enlisted();
+  MutexGuard guard(all.mutex);
+  all.retired.push_back({instance, dispose});
+}
+
+void SingletonBase::retireAll() {
+  while (SingletonBase* newest = takeNewest()) newest->retire();
+}
+
 void SingletonBase::destroyAll() {
-  while (SingletonBase* newest = takeNewest()) newest->destroy();
+  for (;;) {
+    retireAll();
+    std::vector<Retired> retired = takeRetired();
+    if (retired.empty()) return;
+    for (auto it = retired.rbegin(); it != retired.rend(); ++it) it->dispose(it->instance);
+  }
 }
 
 }  // namespace Zovoru

@@ -1,6 +1,7 @@
 // Loading and reading.
 #include "platform/store/current_alarms.h"
 
+#include "platform/base/platform_call.h"
 #include "platform/base/settings.h"
 #include "platform/sql/guard.h"
 #include "platform/store/internal/record_table.h"
@@ -15,6 +16,8 @@ CurAlmMgr* CurAlmMgr::instance(const std::string& table) {
 }
 
 int32_t CurAlmMgr::ensureLoaded() {
+  // Every operation passes here, so none answers from memory once the platform is not running.
+  if (const int32_t refused = PlatformCall::refusalHere(); refused != Result::Ok) return refused;
   if (m_loaded) return Result::Ok;
   MutexGuard changing(m_changeMutex);
   if (m_loaded) return Result::Ok;
