@@ -2,10 +2,10 @@
 // until stopPlatform, and only in the process that started it: a child forked meanwhile inherits a
 // copy of the managers, the connections and the claim, none of which are its own to use or close.
 //
-// Every database operation passes a PlatformCall in the connection guard, and so do the stores'
-// and a few managers' entry points. The outermost call of a thread costs one atomic increment and
-// decrement; the calls that it makes in turn are admitted with it, even while a stop waits for it.
-// Safe from any thread.
+// Every database operation passes a PlatformCall in the connection guard, and so does each pack of
+// work on the queue; the current alarms and the start-up synchronisation ask refusalHere() as well.
+// The outermost call of a thread costs one atomic increment and decrement; the calls that it makes
+// in turn are admitted with it, even while a stop waits for it. Safe from any thread.
 #pragma once
 
 #include <cstdint>

@@ -161,10 +161,10 @@ TEST_P(Lifecycle, AForkedChildTouchesNothingOfItsParents) {
   const pid_t child = fork();
   if (child == 0) {
     alarm(20);  // A stop that hangs ends the child.
-    const bool refused = raise(".2") == Result::OtherProcess &&
-                         countAlarms() == Result::OtherProcess &&
-                         QzFMAlmSynOperatorWrapper::Instance()->SystemSyn(0) == Result::OtherProcess &&
-                         startPlatform(*settings(), {}) == Result::OtherProcess;
+    const bool refused =
+        raise(".2") == Result::OtherProcess && countAlarms() == Result::OtherProcess &&
+        QzFMAlmSynOperatorWrapper::Instance()->SystemSyn(0) == Result::OtherProcess &&
+        startPlatform(*settings(), {}) == Result::OtherProcess;
     stopPlatform();
     CDBMaintain::instance()->Close();
     _exit(refused ? 0 : 1);
