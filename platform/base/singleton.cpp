@@ -1,5 +1,6 @@
 #include "platform/base/singleton.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,9 +19,10 @@ struct Enlisted {
   std::vector<Retired> retired;             // Oldest first. Guarded by mutex.
 };
 
+// Never destroyed, so that the instances that it names stay reachable, and undeleted, at the exit.
 Enlisted& enlisted() {
-  static Enlisted all;
-  return all;
+  static Enlisted* const all = std::make_unique<Enlisted>().release();
+  return *all;
 }
 
 SingletonBase* takeNewest() {
