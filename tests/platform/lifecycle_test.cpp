@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "fm/ne_synchronisation.h"
+#include "fm/shield_rule_manager.h"
+#include "platform/alarm/rule_text.h"
 #include "platform/host/work_queue.h"
 #include "platform/sql/guard.h"
 #include "platform/sql/pool.h"
@@ -84,11 +86,11 @@ TEST_P(Lifecycle, ASecondStartUsesItsOwnDatabase) {
   stopPlatform();
 }
 
-// Pauses the first thread that writes an alarm, inside its transaction, until it is let go.
-class PausedWrite {
+// Pauses the first statement that contains `part`, inside its transaction, until it is let go.
+class PausedStatement {
  public:
-  PausedWrite()
-      : m_observer("insert into tbl_cur_alm", 1, [this] {
+  explicit PausedStatement(const std::string& part)
+      : m_observer(part, 1, [this] {
           m_reached.count_down();
           m_letGo.wait();
         }) {}
@@ -102,27 +104,55 @@ class PausedWrite {
   BeforeStatement m_observer;
 };
 
-// The stop refuses new calls, lets the one under way finish, and only then destroys the managers.
+int32_t addShieldRule() {
+  QzFMAlarmShieldAttrList rules{{0, readRuleText("LEVEL=1")}};
+  uint32_t failed = 0;
+  return QzFMAlarmShieldManager::instance()->addAlarmShieldAttr(rules, {"owner"}, failed);
+}
+
+size_t shieldRulesHeld() {
+  NameValueList held;
+  QzFMAlarmShieldManager::instance()->queryAlarmShieldNameValue(held);
+  return held.size();
+}
+
+struct ChangeUnderWay {
+  const char* name;
+  const char* statement;  // Where the change is paused.
+  int32_t (*change)();
+  size_t (*stored)();
+};
+
+const ChangeUnderWay kChangesUnderWay[] = {
+    {"raiseAlarms", "insert into tbl_cur_alm", [] { return raise(".1"); },
+     [] { return static_cast<size_t>(countAlarms()); }},
+    {"addAlarmShieldAttr", "insert into tbl_func_rule_relation", addShieldRule, shieldRulesHeld},
+};
+
+// The stop refuses new calls, lets those under way finish, and only then puts the managers aside.
 TEST_P(Lifecycle, StopWaitsForTheCallsUnderWayAndRefusesNewOnes) {
-  PausedWrite paused;
-  std::future<int32_t> writer = std::async(std::launch::async, [] { return raise(".1"); });
-  paused.awaitReached();
+  for (const ChangeUnderWay& under : kChangesUnderWay) {
+    SCOPED_TRACE(under.name);
+    PausedStatement paused(under.statement);
+    std::future<int32_t> changing = std::async(std::launch::async, under.change);
+    paused.awaitReached();
 
-  std::atomic<bool> stopped = false;
-  std::jthread stopper([&] {
-    stopPlatform();
-    stopped = true;
-  });
-  // Once new calls are refused, the stop is under way.
-  while (countAlarms() != Result::NotRunning && !stopped) std::this_thread::yield();
-  EXPECT_FALSE(stopped) << "the stop did not wait for the write under way";
-  paused.letGo();
-  stopper.join();
+    std::atomic<bool> stopped = false;
+    std::jthread stopper([&] {
+      stopPlatform();
+      stopped = true;
+    });
+    // Once new calls are refused, the stop is under way.
+    while (countAlarms() != Result::NotRunning && !stopped) std::this_thread::yield();
+    EXPECT_FALSE(stopped) << "the stop did not wait for the change under way";
+    paused.letGo();
+    stopper.join();
 
-  EXPECT_OK(writer.get());
-  EXPECT_EQ(raise(".2"), Result::NotRunning);
-  ASSERT_OK(startPlatform(*settings(), host.services()));
-  EXPECT_EQ(countAlarms(), 1);
+    EXPECT_OK(changing.get());
+    EXPECT_NE(under.change(), Result::Ok);
+    ASSERT_OK(startPlatform(*settings(), host.services()));
+    EXPECT_EQ(under.stored(), 1U);
+  }
 }
 
 // A host that stops from inside a call, here a statement of it, neither waits for itself nor has
