@@ -73,9 +73,10 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
 
   // Puts the operation's rule set in force, changes the rules, and sets the delay unless it is
   // negative and the start time unless it is empty, all in one transaction; when no rule can be
-  // written, the delay and the start time stay. Only a timer that fails to restart leaves the rest
-  // done. Added rules receive their ids. `functionIds` has one owner for each rule, and
-  // `requested` also counts the rules that the caller has refused itself.
+  // written, or none of those named is found, the rule set, the delay and the start time stay. Only
+  // a timer that fails to restart leaves the rest done. Added rules receive their ids.
+  // `functionIds` has one owner for each rule, and `requested` also counts the rules that the
+  // caller has refused itself.
   [[nodiscard]] int32_t setAckCond(const ClientOPInfo_t& client, int32_t operation,
                                    AutoAckAttrList& rules, int32_t delayDays,
                                    const std::string& startTime, const StringList& functionIds,
@@ -86,7 +87,8 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   // wrap, since a negative one would read back as a level rule.
   int32_t allocateRuleId();
 
-  // Takes the object, and those below it, out of every rule, in one transaction; "." is none. A
+  // Takes the object, and those below it, out of every rule, in one transaction. A text that is
+  // not the FDN of one object (CAlmValidCheck::namesOneObject), such as ".", changes nothing. A
   // rule goes when one of its conditions has lost its last object, and so does a held rule whose
   // row has gone. Fail when the change cannot be stored, and then every rule stays as it was.
   int32_t delMO(const std::string& fdn);
@@ -123,12 +125,8 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   static constexpr const char* kChangeGuard = "QzFMAutoAckAlarm";
   static constexpr const char* kDefaultStartTime = "01:00";
 
-  struct CompiledRule {
-    int32_t ruleId;
-    std::unique_ptr<AlarmExp> expression;
-  };
-  // At most one entry for each id. Every decision walks it, which costs far more in a tree.
-  using Expressions = std::vector<CompiledRule>;
+  // The compiled expressions of the active rules, by rule id.
+  using Expressions = AlarmExpSet;
   using Owners = std::map<int32_t, std::string>;  // Function ids by rule id.
 
   struct WorkList {
@@ -180,7 +178,8 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   WorkList classifyCond(int32_t operation, AutoAckAttrList& rules, const StringList& functionIds,
                         int32_t ackMode);
   // The rule set, the rules and the parameters are stored in one transaction, and memory follows
-  // once it has committed. The parameters stay as they are when no rule could be written.
+  // once it has committed. The rule set and the parameters stay as they are when no rule could be
+  // written, as when none of the rules named is found.
   [[nodiscard]] int32_t storeChange(int32_t operation, const WorkList& work, int32_t delayDays,
                                     const std::string& startTime, Written& written);
   // The rules' own result: the rules without a row have failed.

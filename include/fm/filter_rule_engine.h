@@ -41,22 +41,24 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
                                         const StringList& functionIds, NameValueList& added,
                                         uint32_t& failed);
 
-  // Rule by rule. Whatever the result, the rules that changed are reported: the deleted ones as
-  // they were held, the updated ones in their new form, and in `replaced` as they were held before.
-  // A held rule whose rows have gone already leaves the held list too, as deleted or in `gone`, and
-  // counts as not found.
+  // Rule by rule, each in a transaction of its own: a rule that fails, for whatever reason, is
+  // counted in `failed` and the others go on, so the result says what took effect. Whatever the
+  // result, the rules that changed are reported, each once however often it is named: the deleted
+  // ones as they were held, the updated ones in their last new form. A held rule whose rows have
+  // gone already leaves the held list too, and counts as not found; a delete reports it as
+  // deleted, an update in UpdatedRules::gone (updateHeldRules) and not at all here.
   [[nodiscard]] int32_t delAlmFiltRules(const QzFMAlarmShieldAttrList& rules,
                                         const StringList& functionIds,
                                         QzFMAlarmShieldAttrList& deleted, uint32_t& failed);
   [[nodiscard]] int32_t updateAlmFiltRules(QzFMAlarmShieldAttrList& rules,
                                            QzFMAlarmShieldAttrList& updated,
-                                           const StringList& functionIds, uint32_t& failed,
-                                           QzFMAlarmShieldAttrList* replaced = nullptr,
-                                           QzFMAlarmShieldAttrList* gone = nullptr);
+                                           const StringList& functionIds, uint32_t& failed);
 
   // All or nothing. Takes the object and those below it out of the rules, and deletes each rule
-  // that is left without an NE source. A text that is not the FDN of one object, such as the
-  // marker of all NEs, changes nothing.
+  // that is left with nothing that it named. The marker of all NEs that stood after the object
+  // names nothing, so it goes from a rule that names something else, which is not widened to all
+  // NEs. A text that is not the FDN of one object (CAlmValidCheck::namesOneObject), such as the
+  // marker of all NEs or a text that ends with a dot, changes nothing.
   [[nodiscard]] int32_t delMOForFiltRules(const std::string& fdn, QzFMAlarmShieldAttrList& deleted,
                                           QzFMAlarmShieldAttrList& updated, int32_t& found,
                                           int32_t& processed);
@@ -68,6 +70,10 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
                                              StringList& functionIds) const;
   // For each rule its id and the text of all its conditions but the memo.
   int32_t queryAlarmShieldNameValue(NameValueList& nameValues) const;
+  // The same for the stored rules of one kind, read from the tables: unlike the held list, they are
+  // all there when a manager could not load. Writers wait for it, so it never sees half a change.
+  // It takes m_ShieldListMutex and then a connection, so the caller holds neither.
+  [[nodiscard]] static int32_t readStoredNameValues(bool northbound, NameValueList& nameValues);
 
   // These two need m_ShieldListMutex. The first drops the rules that are not held.
   [[nodiscard]] int32_t assertShieldAttrExist(QzFMAlarmShieldAttrList& rules,
@@ -87,6 +93,18 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
  protected:
   CAlmFiltRuleMgrBase();
   ~CAlmFiltRuleMgrBase() = default;
+
+  // What an update has changed, whatever its result. Each rule stands once.
+  struct UpdatedRules {
+    QzFMAlarmShieldAttrList rewritten{};  // In their new forms, in the order of their last naming.
+    QzFMAlarmShieldAttrList before{};     // The rewritten rules as they were held before.
+    QzFMAlarmShieldAttrList gone{};       // Those whose rows had gone, as they were held.
+  };
+
+  // updateAlmFiltRules, reporting all that the managers announce.
+  [[nodiscard]] int32_t updateHeldRules(QzFMAlarmShieldAttrList& rules,
+                                        const StringList& functionIds, UpdatedRules& changes,
+                                        uint32_t& failed);
 
   // Creates m_alarmShieldDB and fills the held list. After a failure there is no m_alarmShieldDB,
   // so every change is refused: neither the limit nor duplicates can be checked against half a
@@ -149,6 +167,7 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
 
  private:
   struct ObjectRemoval;
+  // What the transactions of an update committed, rule by rule as named.
   struct Rewrite {
     QzFMAlarmShieldAttrList rewritten{};
     QzFMAlarmShieldAttrList vanished{};  // By their ids.
@@ -164,13 +183,20 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
                         const StringList& functionIds, uint32_t& failed) const;
   int32_t deleteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule) const;
   static int32_t deleteOwner(SAConnection& db, const QzFMAlarmShieldAttr& rule);
+  // For a rule that has no rows although it is held: whether it has lost its owner, in a
+  // transaction of its own, and so is to leave the held list.
+  bool disowns(SAConnection& db, const QzFMAlarmShieldAttr& rule) const;
   int32_t rewriteRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
                        const StringList& functionIds, Rewrite& rewrite, uint32_t& failed) const;
+  int32_t rewriteInTransaction(SAConnection& db, const QzFMAlarmShieldAttr& rule,
+                               const std::string* functionId) const;
   int32_t rewriteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule,
                       const std::string* functionId) const;
+  // Holds what the transactions committed, and reports it.
+  void holdRewrite(const Rewrite& rewrite, UpdatedRules& changes);
   int32_t findRulesToChange(SAConnection& db, ObjectRemoval& removal) const;
   int32_t removeObject(SAConnection& db, ObjectRemoval& removal) const;
-  int32_t deleteWidenedRules(SAConnection& db, ObjectRemoval& removal) const;
+  int32_t settleWidenedRules(SAConnection& db, ObjectRemoval& removal) const;
   static int32_t fillWorkTable(SAConnection& db, const QzFMAlarmShieldAttrList& rules);
   static int32_t insertFDN(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
                            const std::string& table);

@@ -63,6 +63,9 @@ class ZOVORU_FM_API QzFMAlarmShieldPO {
   [[nodiscard]] int32_t delMO(SAConnection& db, const std::string& fdn, const RuleIdSet& deleteIds,
                               const RuleIdSet& updateIds, QzFMAlarmShieldAttrList& deleted) const;
 
+  // Takes the marker of all NEs out of the rule's NE and FDN sources.
+  [[nodiscard]] int32_t dropAllObjectsMarkers(SAConnection& db, int32_t id) const;
+
  private:
   static constexpr int32_t kPreFetchRows = 200;
 

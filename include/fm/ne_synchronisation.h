@@ -19,7 +19,8 @@
 
 namespace Zovoru {
 
-// NEs are filed by OID, or by FDN when the inventory has no OID for them.
+// NEs are filed by OID, or by FDN when the inventory has no OID for them, in the stored form of the
+// name (see toStoredName), which the listings show. The operations take names in either form.
 using FailedNEs = FailureMap<std::string>;
 
 inline void addFdnToErrMap(FailedNEs& failures, const std::string& ne, int32_t code) {
@@ -62,11 +63,13 @@ class ZOVORU_FM_API QzFMAlmSynOperatorWrapper {
   [[nodiscard]] int32_t SynNEList(const StringList& fdns, FailedNEs& failures, int32_t taskId,
                                   ProductTaskInfo* progress, int32_t mode) const;
 
-  // In the client's name, and not paced. `failures` must be empty.
+  // In the client's name, and not paced. `failures` must be empty. The NEs that a stop of the
+  // service leaves unchecked are filed under Fail.
   [[nodiscard]] int32_t CheckNeAlm(const ClientOPInfo_t& client, const StringList& oids,
                                    FailedNEs& failures) const;
 
-  // The whole network when it is due, otherwise the NEs that are. Writes an audit record.
+  // The whole network when it is due, otherwise the NEs that are. Writes an audit record. A run of
+  // single NEs files those that a stop of the service leaves out under Fail, and they stay due.
   // This and SystemStartSyn give Fail if the attributes could not all be loaded.
   [[nodiscard]] int32_t TimeAutoSyn() const;
 
@@ -74,6 +77,7 @@ class ZOVORU_FM_API QzFMAlmSynOperatorWrapper {
   [[nodiscard]] int32_t SystemSyn(int32_t type) const;
   // The queue's callback. It frees the int32_t that the parameter points to.
   static int32_t do_SystemStartSyn(void* type);
+  // Files the NEs that a stop of the service leaves out under Fail, as the timed run does.
   [[nodiscard]] int32_t SystemStartSyn() const;
 
   // The number of failed NEs, ":" and the names of the first five.

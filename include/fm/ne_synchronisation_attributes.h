@@ -1,6 +1,8 @@
 // When each NE's alarms are synchronised without anybody asking: every so many days, at service
 // start, and when its connection recovers. One more entry stands for the whole network and comes
-// from the settings. The host writes the rows of single NEs; they are read once, at first use.
+// from the settings. The host writes the rows of single NEs, with the stored form of the OID (see
+// toStoredName); they are read once, at first use. The operations take OIDs and FDNs in either
+// form.
 //
 // Safe from any thread.
 #pragma once
@@ -65,8 +67,11 @@ class ZOVORU_FM_API CNEAutoSynAttrMgr {
   // switched off. Always Ok.
   int32_t setNESynAttr(const NameValueList& values);
 
-  // Removes the entries of the object and of those below it. When their rows cannot be deleted it
-  // gives the failure and keeps them, as a restart would find them.
+  // Removes the entries of the object and of those below it. An entry whose OID is no FDN lies by
+  // the FDN that the inventory gives for it now or gave when the table was read, or that its
+  // current alarms name, so an NE that the inventory has forgotten first still loses its entry.
+  // When their rows cannot be deleted it gives the failure and keeps them, as a restart would find
+  // them.
   int32_t delMO(const std::string& fdn);
 
  private:

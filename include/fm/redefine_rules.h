@@ -14,6 +14,7 @@
 
 #include "fm/export.h"
 #include "platform/alarm/name_value.h"
+#include "platform/base/result.h"
 #include "platform/base/singleton.h"
 #include "platform/host/extensions.h"
 #include "platform/tables/alarm_names.h"
@@ -38,7 +39,9 @@ class ZOVORU_FM_API CAlarmRedefineMgr {
 
   // The three changes are batches: a rule that fails is filed, by its kind and as a whole, and the
   // others go on. Each rule's function id, which names its owner, stands at the rule's position.
-  // `conflictingIds` gets the ids of the stored rules that were in the way.
+  // `conflictingIds` gets the ids of the stored rules that were in the way. An add or a modify
+  // files a rule with an NE or a part of its time condition that holds ";" as one that the table
+  // refuses (InsertFailed, UpdateFailed), and neither stores nor announces it.
   [[nodiscard]] int32_t addAlarmRedefineAttrs(const ClientOPInfo_t& client,
                                               const RedefineAttrList& rules,
                                               const StringList& funcIds, FailedKinds& failedKinds,
@@ -48,7 +51,8 @@ class ZOVORU_FM_API CAlarmRedefineMgr {
 
   // These two give Fail, and change nothing, when a rule is or would become whole-network and the
   // client is no super user. A modify that names one rule twice is refused whole as a conflict.
-  // `oldRules`, the rules as the client saw them, are not used: the stored forms count.
+  // `oldRules`, the rules as the client saw them, stay in the signatures unused: the stored forms
+  // count.
   [[nodiscard]] int32_t modifyAlarmRedefineAttrs(
       const ClientOPInfo_t& client, const RedefineAttrList& rules, const StringList& funcIds,
       uint32_t ruleCount, FailedKinds& failedKinds, std::list<int32_t>& conflictingIds,
@@ -61,8 +65,9 @@ class ZOVORU_FM_API CAlarmRedefineMgr {
                                               FailedRedefineAttrs& failedRules);
 
   // Takes a deleted object and those below it out of all rules, and deletes the rules that then
-  // apply nowhere, whose kinds' names follow as after a delete. All or nothing. The marker of all
-  // NEs names no object, so it changes nothing.
+  // apply nowhere, whose kinds' names follow as after a delete. All or nothing. A text that is not
+  // the FDN of one object (CAlmValidCheck::namesOneObject), such as the marker of all NEs or a text
+  // that ends with a dot, changes nothing and is not announced.
   [[nodiscard]] int32_t delMO(const std::string& fdn);
 
   // Rules come in the order of kind and then id.
@@ -79,15 +84,17 @@ class ZOVORU_FM_API CAlarmRedefineMgr {
   void checkIsExist(int32_t operation, RedefineAttrList& rules, FailedKinds& failedKinds,
                     FailedRedefineAttrs& failedRules);
 
-  // Moves the rules with an invalid level or kind, or with too long a remark, to `refused`, and
-  // drops the strings at their positions. Without `fdnSets` it checks nothing.
+  // Moves the rules with an invalid level or kind, with too long a remark, or with a value that an
+  // add refuses for its ";", to `refused`, and drops the strings at their positions. Without
+  // `fdnSets` it checks nothing.
   static void checkRuleViable(RedefineAttrList& rules, StringList& strings,
                               const std::list<std::set<std::string>>& fdnSets,
                               RedefineAttrList& refused);
 
-  // Makes the alarm names and the device extension follow a change, but for the rules of the failed
-  // kinds that did not take effect. A modify's old rules are found by id. The changes above do
-  // this themselves. Returns the result of the last name event.
+  // Makes the alarm names and the device extension follow a change that is stored already, but for
+  // the rules of the failed kinds that did not take effect. A modify's old rules are found by id.
+  // The names are stored in one transaction before they are put in force, as the changes above do
+  // themselves. Returns the failure to store them, or else the result of the last name event.
   int32_t handleExpChangeEvent(int32_t operation, const RedefineAttrList& rules,
                                const FailedKinds& failedKinds, const RedefineAttrList& oldRules);
 
@@ -110,17 +117,19 @@ class ZOVORU_FM_API CAlarmRedefineMgr {
                        std::list<int32_t>& conflictingIds, const Failures& failures);
   void rewrite(OwnedRedefineAttrList& rules, const RedefineAttrsById& stored,
                const Failures& failures);
-  // For a change that has been stored. `rules` are those that took effect; for a modify, `oldRules`
-  // holds their former forms.
-  int32_t rebuildNames(int32_t operation, const RedefineAttrList& rules,
-                       const RedefineAttrList& oldRules);
   // Makes a change of the table, given the follow-up to hand it, and stores the names that follow
-  // in the same transaction; then announces them. Returns the rules that took effect, which
-  // `storedForms` replaces by their stored forms where it has them.
+  // in the same transaction; then puts them in force and announces them. For a modify, `oldRules`
+  // holds the rules' former forms.
   using TableChange =
       std::function<RedefineAttrList(const CAlarmRedefineTableOperator::FollowUp& alsoDo)>;
-  RedefineAttrList changeWithNames(int32_t operation, const RedefineAttrList& oldRules,
-                                   const RedefineAttrsById& storedForms, const TableChange& change);
+  struct NamedChange {
+    // The rules that took effect, which `storedForms` replaces by their stored forms where it has
+    // them.
+    RedefineAttrList done;
+    int32_t namesSent = Result::Ok;  // The result of the last name event.
+  };
+  NamedChange changeWithNames(int32_t operation, const RedefineAttrList& oldRules,
+                              const RedefineAttrsById& storedForms, const TableChange& change);
   // Keeps of the rules of the failed kinds those that the table shows to have taken effect.
   void filterRedefineAttr(int32_t operation, RedefineAttrList& rules,
                           const FailedKinds& failedKinds) const;
@@ -132,6 +141,14 @@ class ZOVORU_FM_API CAlarmRedefineMgr {
                                                    FailedKinds& failedKinds);
   static void dropMissing(OwnedRedefineAttrList& rules, const RedefineAttrsById& stored,
                           const Failures& failures);
+  // The text form ends each field with kFieldEnd. The new name is escaped; the other values that it
+  // holds as they are, the NEs and the parts of the time condition, must not hold it, or the
+  // pre-processor would read other fields and more NEs.
+  static constexpr char kFieldEnd = ';';
+  static bool keepsItsTextForm(const CAlarmRedefineAttr& rule);
+  // Files the rules whose values would break their text form under `code`, and drops them.
+  static void dropWithoutTextForm(OwnedRedefineAttrList& rules, int32_t code,
+                                  const Failures& failures);
   static FMNameValue_t transRedefineAttr2Str(const CAlarmRedefineAttr& rule);
   static int32_t sendListToFMPre(int32_t notice, const RedefineAttrList& rules);
   static int32_t sendStringToFMPre(int32_t notice, const std::string& text);

@@ -7,6 +7,7 @@
 // has changed nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -27,8 +28,9 @@ class ZOVORU_FM_API CUserTemplateLog : public CLog {
   static CUserTemplateLog* instance();
   static void destroy();
 
-  // Names the template table and reads the board's size from the settings. A new instance has done
-  // so already.
+  // Names the template table and reads the board's size from the settings, and brings into step
+  // the flag rows that an earlier version left (see CUserTemplateLogImpl::bringFlagRowsIntoStep).
+  // A new instance has done so already.
   [[nodiscard]] int32_t InitTemplate(const std::string& table, int32_t capacity);
 
   // Listings are ordered by owner id, then by name.
@@ -61,8 +63,9 @@ class ZOVORU_FM_API CUserTemplateLog : public CLog {
   [[nodiscard]] int32_t ModifyUserTemplateName(const ClientOPInfo_t& client,
                                                const templateName_t& oldKey,
                                                const templateName_t& newKey);
-  // Partial when some keys deleted nothing. Unless the caller is a super user, a key whose owner is
-  // no known user names his own template, and one that names another user deletes nothing.
+  // Partial when some keys deleted nothing. Unless the caller is a super user, a key names his own
+  // template when it gives his name or no owner, and deletes nothing when it names another owner,
+  // known or not: not even the caller's own template of that name.
   [[nodiscard]] int32_t DelUserTemplate(const ClientOPInfo_t& client,
                                         const std::list<templateName_t>& keys, uint32_t& deleted);
 
@@ -90,8 +93,13 @@ class ZOVORU_FM_API CUserTemplateLog : public CLog {
   static ACE_Thread_Mutex m_dmtx;
   static Singleton<CUserTemplateLog> _instance;
 
+  // Brings the flag rows into step unless that has been done. Each call begins with it, so that a
+  // start without the database leaves them to the first call that reaches it. Takes m_lock.
+  void keepFlagRowsInStep() const;
+
   mutable RW_Lock m_lock;
   const std::unique_ptr<CUserTemplateLogImpl> m_impl;  // It and its tables are guarded by m_lock.
+  mutable std::atomic<bool> m_flagRowsInStep = false;  // Set under m_lock.
 };
 
 }  // namespace Zovoru

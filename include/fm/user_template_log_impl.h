@@ -30,6 +30,11 @@ class ZOVORU_FM_API CUserTemplateLogImpl : public CLog {
   ~CUserTemplateLogImpl() override;
 
   [[nodiscard]] int32_t InitTemplate(const std::string& table, int32_t capacity);
+  // An earlier version left flag rows whose type is not their template's, and users with two
+  // defaults of one type. This gives each row its template's type and leaves each user one default
+  // of each type: the one whose row was in step, or else the first by owner id and name. Rows left
+  // without flags go. It finds nothing to do once it has succeeded.
+  [[nodiscard]] int32_t bringFlagRowsIntoStep() const;
 
   [[nodiscard]] int32_t GetUserAllTemplate(const ClientOPInfo_t& client,
                                            TemplateList& templates) const;

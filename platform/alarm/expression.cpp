@@ -145,4 +145,41 @@ std::unique_ptr<AlarmExp> AlarmExpFactory::createCommonExp(const FieldCondList& 
   return expression;
 }
 
+bool AlarmExpSet::contains(int32_t id) const {
+  return std::ranges::find(m_entries, id, &Entry::id) != m_entries.end();
+}
+
+void AlarmExpSet::insert(int32_t id, std::unique_ptr<AlarmExp> expression) {
+  if (contains(id)) return;
+  m_entries.push_back({id, std::move(expression)});
+  reindex();
+}
+
+void AlarmExpSet::eraseIf(const std::function<bool(int32_t id)>& erased) {
+  if (std::erase_if(m_entries, [&](const Entry& entry) { return erased(entry.id); }) > 0) {
+    reindex();
+  }
+}
+
+// Until it is done, the set matches nothing, so that a failure leaves no bit of an entry that has
+// gone.
+void AlarmExpSet::reindex() {
+  m_words = 0;
+  const size_t words = (m_entries.size() + kBitsPerWord - 1) / kBitsPerWord;
+  std::vector<uint64_t> byLevel(kCodes * words);
+  std::vector<uint64_t> byType(kCodes * words);
+  for (size_t entry = 0; entry < m_entries.size(); ++entry) {
+    const AlarmExp& expression = *m_entries[entry].expression;
+    const size_t word = entry / kBitsPerWord;
+    const uint64_t bit = uint64_t{1} << (entry % kBitsPerWord);
+    for (size_t code = 0; code < kCodes; ++code) {
+      if (!expression.m_refusedLevels[code]) byLevel[code * words + word] |= bit;
+      if (!expression.m_refusedTypes[code]) byType[code * words + word] |= bit;
+    }
+  }
+  m_byLevel = std::move(byLevel);
+  m_byType = std::move(byType);
+  m_words = words;
+}
+
 }  // namespace Zovoru

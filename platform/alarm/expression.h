@@ -3,10 +3,13 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/alarm/record.h"
 #include "platform/base/export.h"
@@ -55,6 +58,61 @@ class ZOVORU_PLATFORM_API AlarmExp {
 
   CodeSet m_refusedLevels{};
   CodeSet m_refusedTypes{};
+
+ private:
+  friend class AlarmExpSet;
+};
+
+// Expressions by id, each id at most once, and whether any of them matches a record. An index by
+// level and by type names the expressions that a record's codes leave in play, so most decisions
+// call none, where a walk would follow a pointer and take two unpredictable branches for each
+// expression. Like an expression, a set that does not change may be run by any number of threads
+// at once, and running it allocates nothing; a change must not overlap a run.
+class ZOVORU_PLATFORM_API AlarmExpSet {
+ public:
+  bool anyMatches(const AlmRecord_t& record) const {
+    const uint64_t* levels = m_byLevel.data() + wordsOf(record.Level);
+    const uint64_t* types = m_byType.data() + wordsOf(record.Type);
+    for (size_t word = 0; word < m_words; ++word) {
+      for (uint64_t left = levels[word] & types[word]; left != 0; left &= left - 1) {
+        const size_t entry = word * kBitsPerWord + std::countr_zero(left);
+        if (m_entries[entry].expression->matchesOtherFields(record)) return true;
+      }
+    }
+    return false;
+  }
+
+  bool empty() const { return m_entries.empty(); }
+  bool contains(int32_t id) const;
+
+  // An id that has an expression keeps it.
+  void insert(int32_t id, std::unique_ptr<AlarmExp> expression);
+  void erase(int32_t id) {
+    eraseIf([&](int32_t held) { return held == id; });
+  }
+  void eraseIf(const std::function<bool(int32_t id)>& erased);
+  void clear() {
+    eraseIf([](int32_t /*id*/) { return true; });
+  }
+
+ private:
+  static constexpr size_t kBitsPerWord = 64;
+  static constexpr size_t kCodes = std::tuple_size_v<AlarmExp::CodeSet>;
+
+  struct Entry {
+    int32_t id;
+    std::unique_ptr<const AlarmExp> expression;
+  };
+
+  // Where the words of a code begin in an index.
+  size_t wordsOf(int8_t code) const { return size_t{static_cast<uint8_t>(code)} * m_words; }
+  void reindex();
+
+  std::vector<Entry> m_entries;
+  size_t m_words = 0;  // Each entry has a bit in one of them.
+  // For each code, its words: the bit of an entry is set when the expression lets the code pass.
+  std::vector<uint64_t> m_byLevel;
+  std::vector<uint64_t> m_byType;
 };
 
 class ZOVORU_PLATFORM_API AlarmExpFactory {

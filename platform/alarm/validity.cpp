@@ -15,6 +15,10 @@ bool CAlmValidCheck::isFDNValid(std::string_view fdn) {
          isValidUtf8(fdn) && std::ranges::none_of(fdn, isControl);
 }
 
+bool CAlmValidCheck::namesOneObject(std::string_view fdn) {
+  return fdn != kAllObjectsFdn && isFDNValid(fdn);
+}
+
 bool CAlmValidCheck::isFdnParent(std::string_view parent, std::string_view fdn, bool includeSelf) {
   if (parent.empty() || !fdn.starts_with(parent)) return false;
   const std::string_view rest = fdn.substr(parent.size());

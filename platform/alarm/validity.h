@@ -29,6 +29,11 @@ class ZOVORU_PLATFORM_API CAlmValidCheck {
   // kAllObjectsFdn, or names that each follow a dot. A name is UTF-8 without control characters.
   static bool isFDNValid(std::string_view fdn);
 
+  // Whether the text is the FDN of one object: valid, and not kAllObjectsFdn. The managers take
+  // only such a text out of their rules when an object is deleted, so that a text that stands for
+  // all NEs, or for all below an object, changes nothing.
+  static bool namesOneObject(std::string_view fdn);
+
   // Whether `fdn` names an object below `parent`, or with `includeSelf` the same one. Whole names
   // count: ".1.2" is above ".1.2.3" and not above ".1.23". The empty text names no object.
   static bool isFdnParent(std::string_view parent, std::string_view fdn, bool includeSelf);

@@ -17,6 +17,10 @@ constexpr std::array kEscapes{Escape{'&', "&amp-"}, Escape{'|', "&vtl-"}, Escape
                               Escape{';', "&semi-"}};
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
+// Introduces a byte in a stored name.
+constexpr char32_t kNameEscape = 0xFFFF;
+constexpr std::string_view kNameEscapeBytes = "\xEF\xBF\xBF";
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
 // The lowest code point that takes two, three and four bytes.
 constexpr std::array<char32_t, 3> kLowestCodePoint{0x80, 0x800, 0x10000};
@@ -45,6 +49,32 @@ void appendCodePoint(std::string& text, char32_t value) {
   auto more = std::ranges::count_if(kLowestCodePoint, [&](char32_t low) { return value >= low; });
   text += static_cast<char>(kLead[more] | value >> (6 * more));
   while (more-- > 0) text += static_cast<char>(0x80 | (value >> (6 * more) & 0x3F));
+}
+
+// Each U+FFFF and the two hex digits after it as the byte that they spell. Nothing when one lacks
+// its digits.
+std::optional<std::string> withoutEscapes(std::string_view name) {
+  constexpr auto kNone = std::string_view::npos;
+  std::string raw;
+  raw.reserve(name.size());
+  for (size_t at = 0; (at = name.find(kNameEscapeBytes)) != kNone;) {
+    raw.append(name.substr(0, at));
+    const std::string_view digits = name.substr(at + kNameEscapeBytes.size(), 2);
+    const size_t high = digits.size() < 2 ? kNone : kHexDigits.find(digits[0]);
+    const size_t low = digits.size() < 2 ? kNone : kHexDigits.find(digits[1]);
+    if (high == kNone || low == kNone) return std::nullopt;
+    raw += static_cast<char>(high << 4 | low);
+    name.remove_prefix(at + kNameEscapeBytes.size() + digits.size());
+  }
+  return raw.append(name);
+}
+
+// The name whose stored form the text is, if it is one. One name has one stored form, so an escape
+// of a byte that needs none makes no stored form.
+std::optional<std::string> nameOfStoredForm(std::string_view text) {
+  auto raw = withoutEscapes(text);
+  if (raw && toStoredName(*raw) != text) raw.reset();
+  return raw;
 }
 
 const Escape* escapeAtStartOf(std::string_view text) {
@@ -95,6 +125,51 @@ std::string toStorableText(std::string_view text) {
     appendCodePoint(storable, value == 0 ? kReplacementCharacter : value);
   }
   return storable;
+}
+
+bool isPlainName(std::string_view name) {
+  if (std::ranges::all_of(name, [](unsigned char byte) { return byte != 0 && byte < 0x80; })) {
+    return true;
+  }
+  while (!name.empty()) {
+    const auto value = takeCodePoint(name);
+    if (!value || *value == 0 || *value == kNameEscape) return false;
+  }
+  return true;
+}
+
+std::string toStoredName(std::string_view name) {
+  if (isPlainName(name)) return std::string(name);
+  std::string stored;
+  stored.reserve(name.size() + 4);
+  while (!name.empty()) {
+    const std::string_view rest = name;
+    const auto value = takeCodePoint(name);
+    const std::string_view taken = rest.substr(0, rest.size() - name.size());
+    if (value && *value != 0 && *value != kNameEscape) {
+      stored.append(taken);
+      continue;
+    }
+    for (const char byte : taken) {
+      stored.append(kNameEscapeBytes)
+          .append(1, kHexDigits[static_cast<unsigned char>(byte) >> 4])
+          .append(1, kHexDigits[static_cast<unsigned char>(byte) & 0x0F]);
+    }
+  }
+  return stored;
+}
+
+bool isStoredName(std::string_view text) {
+  return isPlainName(text) || nameOfStoredForm(text).has_value();
+}
+
+std::string asStoredName(std::string_view name) {
+  return isStoredName(name) ? std::string(name) : toStoredName(name);
+}
+
+std::string fromStoredName(std::string_view name) {
+  if (isPlainName(name)) return std::string(name);
+  return nameOfStoredForm(name).value_or(std::string(name));
 }
 
 std::wstring StringToWstring(std::string_view text) {

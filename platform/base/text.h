@@ -33,6 +33,25 @@ ZOVORU_PLATFORM_API bool isValidUtf8(std::string_view text);
 // U+FFFD.
 ZOVORU_PLATFORM_API std::string toStorableText(std::string_view text);
 
+// Names of NEs and objects, as the inventory and devices give them, are bytes. The tables hold them
+// in their stored form, which is UTF-8 without NUL and tells every two names apart: valid UTF-8
+// stays as it is, but for U+FFFF, and each byte of anything else (each byte that is not UTF-8, a
+// NUL, and the three bytes of U+FFFF) becomes U+FFFF followed by the byte in two upper-case hex
+// digits. ".Caf\xe9" is stored as ".Caf\uFFFFE9", and ".Caf\xe8" as ".Caf\uFFFFE8". U+FFFF is a
+// noncharacter, which no name has in practice, so a name that was stored by an earlier version,
+// U+FFFD included, reads as the valid name that it is.
+ZOVORU_PLATFORM_API std::string toStoredName(std::string_view name);
+// Whether toStoredName leaves the name as it is.
+ZOVORU_PLATFORM_API bool isPlainName(std::string_view name);
+// Whether the text is the stored form of some name.
+ZOVORU_PLATFORM_API bool isStoredName(std::string_view text);
+// For an operation that takes a name in either form: a stored form stays, and any other name is
+// taken as the inventory's and made one. Both agree but for names that hold U+FFFF.
+ZOVORU_PLATFORM_API std::string asStoredName(std::string_view name);
+// The name as the inventory and devices know it. A text that is no stored form, such as one with
+// bytes that are not UTF-8, is that name already.
+ZOVORU_PLATFORM_API std::string fromStoredName(std::string_view name);
+
 // Bytes that are not UTF-8 become U+FFFD.
 ZOVORU_PLATFORM_API std::wstring StringToWstring(std::string_view text);
 ZOVORU_PLATFORM_API std::string WstringToString(std::wstring_view text);

@@ -12,13 +12,14 @@ namespace {
 using Mapping = std::optional<std::string> (NEInventory::*)(const std::string&) const;
 
 int32_t translate(Mapping mapping, const std::string& from, std::string& to) {
-  const auto mapped = callHost("ProductCustomizeModuleManager", std::optional<std::string>(),
-                               [&](auto& host) { return (*host.inventory.*mapping)(from); });
+  const auto mapped =
+      callHost("ProductCustomizeModuleManager", std::optional<std::string>(),
+               [&](auto& host) { return (*host.inventory.*mapping)(fromStoredName(from)); });
   if (!mapped) {
     traceError("ProductCustomizeModuleManager, the inventory cannot map %s", from);
     return Result::Fail;
   }
-  to = *mapped;
+  to = toStoredName(*mapped);
   return Result::Ok;
 }
 
@@ -58,21 +59,23 @@ int32_t QzUxIrpPluginplat::getAllNEObject(std::string_view selection, StringList
     traceError("QzUxIrpPluginplat::getAllNEObject, the inventory cannot list the NEs");
     return Result::Fail;
   }
-  fdns = std::move(*all);
+  fdns.clear();
+  for (const std::string& fdn : *all) fdns.push_back(toStoredName(fdn));
   if (selection == kWithManagementSystem) fdns.push_front(CFDNSplitter::instance()->getRootFdn());
   return Result::Ok;
 }
 
 int32_t GetZoneInfoByNe(const std::string& fdn) {
   if (fdn == CFDNSplitter::instance()->getRootFdn()) return Result::Ok;
-  const bool gone =
-      callHost("GetZoneInfoByNe", false, [&](auto& host) { return host.inventory->isGone(fdn); });
+  const bool gone = callHost("GetZoneInfoByNe", false, [&](auto& host) {
+    return host.inventory->isGone(fromStoredName(fdn));
+  });
   return gone ? kNEInNoZone : Result::Ok;
 }
 
 bool CNEType::isFromTrapProbe(const std::string& fdn) {
   return callHost("CNEType::isFromTrapProbe", false,
-                  [&](auto& host) { return host.inventory->isFromTrapProbe(fdn); });
+                  [&](auto& host) { return host.inventory->isFromTrapProbe(fromStoredName(fdn)); });
 }
 
 }  // namespace Zovoru

@@ -34,6 +34,10 @@ class ZOVORU_PLATFORM_API NEInventory {
   virtual std::optional<std::string> linkTypeName(int32_t /*linkType*/) const { return {}; }
 };
 
+// The operations below ask the inventory about names in their stored form (see toStoredName) and
+// give names in that form: they hand the inventory its own names and make stored forms of those
+// that it gives. A name that is no stored form is taken as the inventory's.
+
 // Maps FDNs and OIDs both ways. After a failure the output is as it was.
 class ZOVORU_PLATFORM_API ProductCustomizeModuleManager {
  public:

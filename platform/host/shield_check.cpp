@@ -5,6 +5,7 @@
 #include "platform/alarm/rule_text.h"
 #include "platform/alarm/validity.h"
 #include "platform/base/result.h"
+#include "platform/base/text.h"
 #include "platform/base/trace.h"
 #include "platform/host/internal/shield_rule.h"
 
@@ -39,12 +40,17 @@ FMAlmShieldApiImpl::FMAlmShieldApiImpl() = default;
 FMAlmShieldApiImpl::~FMAlmShieldApiImpl() = default;
 
 bool FMAlmShieldApiImpl::isNeedShield(const AlmRecord_t& alarm) const {
+  // Rules name objects in their stored form, which the names that a device gives need not have yet.
+  const bool plain = isPlainName(alarm.NE.FDN) && isPlainName(alarm.FDN);
+  const std::string storedNE = plain ? std::string() : asStoredName(alarm.NE.FDN);
+  const std::string storedObject = plain ? std::string() : asStoredName(alarm.FDN);
+  const std::string& ne = plain ? alarm.NE.FDN : storedNE;
+  const std::string& object = plain ? alarm.FDN : storedObject;
   // The walk up from the alarm's object passes its NE, unless the object lies elsewhere.
-  const bool insideNE = CAlmValidCheck::isFdnParent(alarm.NE.FDN, alarm.FDN, /*includeSelf=*/true);
+  const bool insideNE = CAlmValidCheck::isFdnParent(ne, object, /*includeSelf=*/true);
   Read_Lock_Guard guard(m_lock);
   return isHiddenAt(m_byNEType, kAny, alarm) || isHiddenAt(m_byNEType, alarm.NEType, alarm) ||
-         isHiddenAtOrAbove(alarm.FDN, alarm) ||
-         (!insideNE && isHiddenAtOrAbove(alarm.NE.FDN, alarm));
+         isHiddenAtOrAbove(object, alarm) || (!insideNE && isHiddenAtOrAbove(ne, alarm));
 }
 
 bool FMAlmShieldApiImpl::isHiddenAtOrAbove(std::string_view fdn, const AlmRecord_t& alarm) const {

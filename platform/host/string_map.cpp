@@ -87,8 +87,12 @@ int32_t CRecStringMap::LinkType(int32_t linkType, std::string& text) const {
 }
 
 std::string CRecStringMap::getnefdnOIDName(const std::string& object) const {
-  return callHost("CRecStringMap::getnefdnOIDName", object,
-                  [&](auto& host) { return host.inventory->displayName(object); });
+  const std::string own = fromStoredName(object);
+  const std::string name = callHost("CRecStringMap::getnefdnOIDName", own,
+                                    [&](auto& host) { return host.inventory->displayName(own); });
+  // An object that goes by its own name is shown as it is stored, which tells it from the others.
+  // Otherwise operators read the name, in which bytes that are not UTF-8 may become U+FFFD.
+  return name == own ? object : toStorableText(name);
 }
 
 }  // namespace Zovoru

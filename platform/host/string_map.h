@@ -35,7 +35,7 @@ class ZOVORU_PLATFORM_API CRecStringMap {
   [[nodiscard]] int32_t NEType(int32_t neType, std::string& text) const;
   [[nodiscard]] int32_t LinkType(int32_t linkType, std::string& text) const;
 
-  // The display name of an object, given by its OID or its FDN.
+  // The display name of an object, given by its OID or its FDN in their stored form.
   std::string getnefdnOIDName(const std::string& object) const;
   std::string getlinkfdnOIDName(const std::string& link) const { return getnefdnOIDName(link); }
 };

@@ -16,7 +16,9 @@ constexpr size_t kMaxIdleStatements = 256;
 
 SAConnection::SAConnection(const std::string& database, std::chrono::milliseconds timeOut,
                            std::shared_ptr<DatabaseClaim> claim)
-    : m_claim(std::move(claim)), m_session(openSession(database, timeOut)) {}
+    : m_claim(std::move(claim)),
+      m_session(openSession(database, timeOut,
+                            m_claim ? FileCreation::Refused : FileCreation::Allowed)) {}
 
 SAConnection::~SAConnection() = default;
 

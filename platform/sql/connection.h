@@ -24,7 +24,7 @@ class DatabaseClaim;
 class ZOVORU_PLATFORM_API SAConnection {
  public:
   // Throws SAException when the database cannot be opened. With a claim, nothing writes unless it
-  // is held.
+  // is held, and a SQLite file is opened only if it exists.
   SAConnection(const std::string& database, std::chrono::milliseconds timeOut,
                std::shared_ptr<DatabaseClaim> claim = nullptr);
   ~SAConnection();

@@ -5,6 +5,7 @@
 #include "platform/base/settings.h"
 #include "platform/base/trace.h"
 #include "platform/sql/internal/claim.h"
+#include "platform/sql/internal/drivers.h"
 #include "platform/sql/internal/schema.h"
 
 namespace Zovoru {
@@ -69,11 +70,13 @@ int32_t CDBMaintain::Init(int32_t connections) {
   m_pool.set(nullptr);
   const auto chosen = settings();
   try {
-    // Refuses what is no database before anything is created beside it.
-    const SAConnection probe(chosen->database, chosen->poolTimeOut);
-    auto claim = DatabaseClaim::take(chosen->database, chosen->poolTimeOut);
-    auto pool = std::make_shared<SAConnectionPool>(chosen->database, connections,
-                                                   chosen->poolTimeOut, std::move(claim));
+    // Once, so that a host that changes its working directory goes on with the same file.
+    const std::string database = absoluteDatabase(chosen->database);
+    // Refuses what is no database, and creates the file of a new one, which the claim locks.
+    const SAConnection probe(database, chosen->poolTimeOut);
+    auto claim = DatabaseClaim::take(database, chosen->poolTimeOut);
+    auto pool = std::make_shared<SAConnectionPool>(database, connections, chosen->poolTimeOut,
+                                                   std::move(claim));
     const FMAutoTransaction first(pool, chosen->poolTimeOut);
     createSchema(*first.getConn());
     m_pool.set(std::move(pool));

@@ -97,4 +97,14 @@ int32_t CurAlmMgr::getAllNEInAlmList(std::set<std::string>& oids) {
   return Result::Ok;
 }
 
+int32_t CurAlmMgr::getNEFdnsInAlmList(std::map<std::string, std::string>& fdnsByOid) {
+  fdnsByOid.clear();
+  if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
+  Read_Lock_Guard guard(m_lock);
+  for (const auto& [oid, csns] : m_csnsByOid) {
+    fdnsByOid.emplace_hint(fdnsByOid.end(), oid, m_held.at(*csns.begin()).NE.FDN);
+  }
+  return Result::Ok;
+}
+
 }  // namespace Zovoru

@@ -90,6 +90,9 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
 
   // NEs.
 
+  // An NE is held under the stored form of its OID and FDN (see toStoredName). The operations below
+  // take either form, and those that give names give the stored one.
+
   // Brings the NE's alarms into line with those that it reports, in one transaction. Known alarms
   // stay as they are, those no longer reported are cleared, and the new ones are appended. Alarms
   // that the report lists more than once (same AgentCsn, kind and object) count once. An NE that is
@@ -99,6 +102,8 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   // Takes the NE's OID or its FDN.
   [[nodiscard]] int32_t delNEAlarms(const std::string& ne, bool& deletedAny);
   [[nodiscard]] int32_t getAllNEInAlmList(std::set<std::string>& oids);
+  // The FDN of each of those NEs, by OID.
+  [[nodiscard]] int32_t getNEFdnsInAlmList(std::map<std::string, std::string>& fdnsByOid);
 
  private:
   using Records = std::vector<AlmRecord_t>;

@@ -85,13 +85,16 @@ void moveRowsToLog(SAConnection& db, const std::set<int32_t>& csns) {
 int32_t CurAlmMgr::raiseAlarms(Records& alarms) {
   if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
   Records added = alarms;
+  if (std::ranges::any_of(added, [](const auto& alarm) { return alarm.NE.FDN.empty(); })) {
+    return Result::InvalidInput;
+  }
+  // The OID comes in its stored form, which the FDN must have first.
+  RecordTable::makeTextStorable("CurAlmMgr::raiseAlarms", added);
   for (AlmRecord_t& alarm : added) {
-    if (alarm.NE.FDN.empty()) return Result::InvalidInput;
     const int32_t mapped =
         ProductCustomizeModuleManager::instance()->fdn2Oid(alarm.NE.FDN, alarm.NE.OID);
     if (mapped != Result::Ok) return mapped;
   }
-  RecordTable::makeTextStorable("CurAlmMgr::raiseAlarms", added);
   MutexGuard changing(m_changeMutex);
   const int32_t result = commit(added, {}, getDelHisAlmAtOnce());
   if (result == Result::Ok) alarms = std::move(added);
@@ -156,16 +159,15 @@ int32_t CurAlmMgr::archiveFinishedAlarms() {
 
 int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms& reported,
                                     AlmRecordPtrList& newAlarms) {
-  std::string fdn;  // As the inventory knows it.
-  int32_t result = ProductCustomizeModuleManager::instance()->oid2Fdn(oid, fdn);
+  NEInfo_t ne{.OID = asStoredName(oid)};
+  int32_t result = ProductCustomizeModuleManager::instance()->oid2Fdn(ne.OID, ne.FDN);
   if (result == Result::Ok) result = ensureLoaded();
   if (result != Result::Ok) return result;
-  const NEInfo_t ne{toStorableText(fdn), toStorableText(oid)};
 
   MutexGuard changing(m_changeMutex);
   // The NE may have been deleted while its device answered. Under this lock its deletion either
   // comes before the check or finds the alarms stored and takes them too.
-  if (GetZoneInfoByNe(fdn) == kNEInNoZone) {
+  if (GetZoneInfoByNe(ne.FDN) == kNEInNoZone) {
     traceError("CurAlmMgr::refreshActiveAlm, NE %s is gone, so are its alarms", ne.FDN);
     result = deleteRowsOf(csnsOfNE(ne.OID));
     return result == Result::Ok ? Result::Fail : result;
@@ -199,12 +201,16 @@ int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms
 
 int32_t CurAlmMgr::delNEAlarms(const std::string& given, bool& deletedAny) {
   deletedAny = false;
-  const std::string ne = toStorableText(given);  // As the store holds it.
   if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
   MutexGuard changing(m_changeMutex);
-  std::vector<int32_t> csns = csnsOfNE(ne);
-  for (auto entry = m_csnsByOid.begin(); csns.empty() && entry != m_csnsByOid.end(); ++entry) {
-    if (m_held.at(*entry->second.begin()).NE.FDN == ne) csns = csnsOfNE(entry->first);
+  // A name as it is held comes first: an earlier version stored some that are no stored form now.
+  std::vector<int32_t> csns;
+  for (const std::string& ne : {given, asStoredName(given)}) {
+    csns = csnsOfNE(ne);
+    for (auto entry = m_csnsByOid.begin(); csns.empty() && entry != m_csnsByOid.end(); ++entry) {
+      if (m_held.at(*entry->second.begin()).NE.FDN == ne) csns = csnsOfNE(entry->first);
+    }
+    if (!csns.empty()) break;
   }
   if (csns.empty()) return Result::Ok;
   const int32_t result = deleteRowsOf(csns);

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/base/text.h"
 #include "platform/sql/guard.h"
 
 namespace Zovoru {
@@ -14,7 +15,8 @@ Singleton<CFdnManager> CFdnManager::m_instance{m_instanceMutex};
 
 CFdnManager* CFdnManager::instance() { return m_instance.get(); }
 
-int32_t CFdnManager::GetFdnId(const std::string& fdn, int32_t& id) const {
+int32_t CFdnManager::GetFdnId(const std::string& given, int32_t& id) const {
+  const std::string fdn = asStoredName(given);  // As records name it.
   std::map<std::string, int32_t> ids{{fdn, 0}};
   const int32_t result =
       withTransaction("CFdnManager::GetFdnId", Result::WriteFailed, [&](SAConnection& db) {

@@ -18,7 +18,8 @@ class ZOVORU_PLATFORM_API CFdnManager {
  public:
   static CFdnManager* instance();
 
-  // Gives the FDN an id if it has none yet.
+  // Gives the FDN an id if it has none yet. Takes the FDN as the inventory gives it or in its
+  // stored form (see toStoredName), and ids are those of the stored form.
   [[nodiscard]] int32_t GetFdnId(const std::string& fdn, int32_t& id) const;
 
   // Does the same for each key of the map, inside the caller's transaction. Throws SAException.

@@ -152,6 +152,25 @@ TEST_P(Changes, CountTheRulesThatFail) {
   expectSameAfterRestart();
 }
 
+// Neither the rule set in force nor the parameters follow a change that finds none of its rules.
+TEST_P(Changes, ThatFindNoRuleKeepTheRuleSetInForce) {
+  ASSERT_OK(change(Add, {rule("NE|.1")}));
+  ASSERT_OK(change(UpdateLevelRules, {rule("NE|.2", RealTime, -1)}));
+  const auto levelRules = everything();
+  EXPECT_EQ(change(Delete, {rule("", RealTime, 9)}, 5), Result::NothingToDelete);
+  EXPECT_EQ(change(Update, {rule("NE|.3", RealTime, 9), rule("NE|.4", RealTime, 8)}, 5),
+            Result::NothingToUpdate);
+  EXPECT_EQ(everything(), levelRules);
+  expectSameAfterRestart();
+
+  ASSERT_OK(change(Update, {rule("NE|.3", RealTime, 1)}));
+  const auto customRules = everything();
+  EXPECT_EQ(change(UpdateLevelRules, {rule("", Timed, -8)}, 5), Result::Fail);
+  EXPECT_EQ(everything(), customRules);
+  EXPECT_EQ(parameters(), "1 1 01:00");
+  expectSameAfterRestart();
+}
+
 // Beneath the service, the rows of rules 1 to 3 and -1 have gone. A level rule is held as the
 // loading stores a missing one.
 TEST_P(Changes, ForgetAHeldRuleWhoseRowHasGone) {

@@ -1,3 +1,8 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+
 #include "platform/host/timers.h"
 #include "tests/autoack/rules.h"
 
@@ -48,6 +53,55 @@ TEST_F(Conditions, MatchOnEachKindOfField) {
                            "TYPE|0", "TYPE|Weather", "NETYPE|x", "INFO|8,30,1"}) {
     EXPECT_EQ(matches(text), std::nullopt) << text;
   }
+}
+
+// A set of more expressions than a word of its index has bits, changed at both ends of each word.
+TEST_F(Conditions, AnExpressionSetMatchesWhenOneOfItsExpressionsDoes) {
+  constexpr int32_t kRules = 150;
+  const auto conditionsOf = [](int32_t id) {
+    return parseString2AckCond(fmt::format("LEVEL|{};TYPE|{},{};NETYPE|{}", 1 + id % kAlarmLevelMax,
+                                           1 + id % kAlarmTypeMax, 1 + id / 7 % kAlarmTypeMax,
+                                           id % 40));
+  };
+  AlarmExpSet set;
+  std::map<int32_t, std::unique_ptr<AlarmExp>> held;
+  const auto insert = [&](int32_t id) {
+    set.insert(id, AlarmExpFactory::createCommonExp(conditionsOf(id)));
+    held.try_emplace(id, AlarmExpFactory::createCommonExp(conditionsOf(id)));
+  };
+  const auto expectSameDecisions = [&] {
+    for (int32_t level = -1; level <= kAlarmLevelMax + 1; ++level) {
+      for (int32_t type = 0; type <= kAlarmTypeMax + 1; ++type) {
+        for (int32_t neType = 0; neType <= 40; ++neType) {
+          const AlmRecord_t alarm{.NEType = neType,
+                                  .Level = static_cast<int8_t>(level),
+                                  .Type = static_cast<int8_t>(type)};
+          const bool any = std::ranges::any_of(
+              held, [&](const auto& entry) { return entry.second->matches(alarm); });
+          ASSERT_EQ(set.anyMatches(alarm), any) << level << " " << type << " " << neType;
+        }
+      }
+    }
+  };
+  EXPECT_FALSE(set.anyMatches(AlmRecord_t{}));
+  for (int32_t id = 0; id < kRules; ++id) insert(id);
+  ASSERT_NO_FATAL_FAILURE(expectSameDecisions());
+
+  // An id keeps its expression; ids go from the first, the last and the middle of words.
+  set.insert(5, AlarmExpFactory::createCommonExp(parseString2AckCond("")));
+  set.eraseIf([](int32_t id) { return id % 64 == 0 || id % 64 == 63 || id % 3 == 1; });
+  std::erase_if(held, [](const auto& entry) {
+    return entry.first % 64 == 0 || entry.first % 64 == 63 || entry.first % 3 == 1;
+  });
+  set.erase(kRules - 1);
+  held.erase(kRules - 1);
+  ASSERT_NO_FATAL_FAILURE(expectSameDecisions());
+  EXPECT_TRUE(set.contains(5));
+  EXPECT_FALSE(set.contains(1));
+
+  set.clear();
+  EXPECT_TRUE(set.empty());
+  EXPECT_FALSE(set.anyMatches(AlmRecord_t{}));
 }
 
 TEST(TimeOfDay, IsHoursAndMinutes) {

@@ -27,6 +27,24 @@ TEST_P(NamedObjects, LeaveTheRulesWhenTheyAreDeleted) {
   expectSameAfterRestart();
 }
 
+TEST_P(NamedObjects, LeaveTheRulesByTheInventorysNameWhenItIsNotUtf8) {
+  ASSERT_OK(change(Add, {rule("NE|.Caf\uFFFFE9,.Caf\uFFFFE8")}));
+  EXPECT_OK(manager().delMO(".Caf\xe9"));
+  EXPECT_THAT(listed(CustomRules), ElementsAre("1 on now NE|NE|.Caf\uFFFFE8; a"));
+  expectSameAfterRestart();
+}
+
+// "." stands for all NEs, and a text that ends with a dot would stand for all below it.
+TEST_P(NamedObjects, StayWhenWhatIsRemovedIsNoObject) {
+  ASSERT_OK(change(Add, {rule("NE|.1,.1.2"), rule("FDN|.1.5,.;NE|.2", Timed)}));
+  const auto before = everything();
+  for (const char* marker : {".", "..", ".1.", ".2.", ""}) {
+    EXPECT_OK(manager().delMO(marker)) << marker;
+    EXPECT_EQ(everything(), before) << marker;
+  }
+  expectSameAfterRestart();
+}
+
 TEST_P(NamedObjects, StayInEveryRuleWhenAnyCannotBeWritten) {
   ASSERT_OK(change(Add, {rule("NE|.1,.2"), rule("NE|.1", Timed)}));
   for (const char* statement : {"update tbl_auto_conf", "delete from tbl_auto_conf",

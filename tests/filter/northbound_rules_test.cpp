@@ -99,5 +99,23 @@ TEST_P(NorthboundRules, AreWrittenBesideShieldRulesWithoutMixingTheirNEs) {
   EXPECT_THAT(heldBy(northbound()), testing::UnorderedElementsAreArray(northboundRules));
 }
 
+TEST_P(NorthboundRules, AnnounceWhatAPartialChangeDidAndEachRuleOnce) {
+  ASSERT_OK(addNorthbound({rule("ACTIVE=1|NE=.1"), rule("ACTIVE=1|NE=.2")}));
+  notices();
+  Rules rules{rule("ACTIVE=1|NE=.3", 1), rule("ACTIVE=1|NE=.4", 2)};
+  {
+    // Each rule's transaction begins once, and once more around the batch of its NEs.
+    const FailingStatement second("begin", 3);
+    EXPECT_EQ(northbound().updateNBAlmFiltRules(rules, changed, {}, failed), Result::Partial);
+  }
+  EXPECT_EQ(failed, 1U);
+  EXPECT_EQ(northbound().delNBAlmFiltRules({{2}, {2}}, {}, failed), Result::Partial);
+  EXPECT_EQ(failed, 1U);
+  EXPECT_THAT(notices(), ElementsAre("47 [1 ACTIVE=1|NE=.3|]", "48 [2 ACTIVE=1|NE=.2|]"));
+  EXPECT_THAT(heldBy(northbound()), ElementsAre("1 ACTIVE=1|NE=.3|"));
+  restart();
+  EXPECT_THAT(heldBy(northbound()), ElementsAre("1 ACTIVE=1|NE=.3|"));
+}
+
 }  // namespace
 }  // namespace Zovoru::test

@@ -48,6 +48,15 @@ class FilterRuleTest : public DatabaseTest {
   static QzFMAlarmShieldManager& shield() { return *QzFMAlarmShieldManager::instance(); }
   static CNBAlmFilterMgr& northbound() { return *CNBAlmFilterMgr::instance(); }
 
+  // Both kinds of rule gone from the tables, and the managers restarted on them.
+  void startEmpty() {
+    for (const char* table :
+         {"tbl_alarm_shield_rule", "tbl_alarm_shield_id", "tbl_func_rule_relation"}) {
+      sql(std::string("delete from ") + table);
+    }
+    restart();
+  }
+
   int32_t add(Rules rules) {
     return shield().addAlarmShieldAttr(rules, StringList(rules.size(), "owner"), failed);
   }

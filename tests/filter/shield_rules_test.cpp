@@ -126,6 +126,54 @@ TEST_P(ShieldRules, DeleteThatThrowsPartWaySaysThatOnlyPartTookEffect) {
   EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), ElementsAre("1"));
 }
 
+TEST_P(ShieldRules, UpdateThatFailsPartWaySaysThatOnlyPartTookEffect) {
+  // The second rule's transaction cannot begin, or its NEs cannot be written; the first one is
+  // rewritten before it. Each rule's transaction begins once, and once more around its NEs.
+  for (const auto& [statement, nth] :
+       std::vector<std::pair<std::string, int>>{{"begin", 3}, {"insert into t_shield_id_tmp", 2}}) {
+    SCOPED_TRACE(statement);
+    startEmpty();
+    ASSERT_OK(add({rule("ACTIVE=1|NE=.1"), rule("ACTIVE=1|NE=.2")}));
+    notices();
+    changed.clear();
+    {
+      const FailingStatement second(statement, nth);
+      EXPECT_EQ(update({rule("ACTIVE=1|NE=.3", 1), rule("ACTIVE=1|NE=.4", 2)}), Result::Partial);
+      EXPECT_TRUE(second.happened());
+    }
+    EXPECT_EQ(failed, 1U);
+    EXPECT_THAT(changed, ElementsAre(rule("ACTIVE=1|MEMO=|NE=.3", 1)));
+    EXPECT_THAT(notices(), ElementsAre("26 [1 ACTIVE=1|NE=.3|]", "OMC_SHIELD_RULE_DEL 1"));
+    const Texts held{"2 ACTIVE=1|NE=.2|", "1 ACTIVE=1|NE=.3|"};
+    EXPECT_THAT(heldBy(shield()), ElementsAreArray(held));
+    restart();
+    EXPECT_THAT(heldBy(shield()), testing::UnorderedElementsAreArray(held));
+  }
+}
+
+TEST_P(ShieldRules, ARuleNamedTwiceIsAnnouncedOnce) {
+  ASSERT_OK(add({rule("ACTIVE=1|NE=.1"), rule("ACTIVE=1|NE=.2"), rule("ACTIVE=1|NE=.3")}));
+  notices();
+  EXPECT_OK(update({rule("ACTIVE=1|NE=.4", 1), rule("ACTIVE=1|NE=.5", 1)}));
+  EXPECT_THAT(notices(), ElementsAre("26 [1 ACTIVE=1|NE=.5|]", "OMC_SHIELD_RULE_DEL 1"));
+  EXPECT_THAT(changed, ElementsAre(rule("ACTIVE=1|MEMO=|NE=.5", 1)));
+
+  // The second naming finds the rule gone.
+  EXPECT_EQ(remove({{1}, {1}}), Result::Partial);
+  EXPECT_EQ(failed, 1U);
+  EXPECT_THAT(notices(), ElementsAre("27 [1 ACTIVE=1|NE=.5|]", "OMC_SHIELD_RULE_DEL 1"));
+
+  sql("delete from tbl_alarm_shield_rule where ID = 2");
+  sql("delete from tbl_alarm_shield_id where ID = 2");
+  EXPECT_EQ(update({rule("ACTIVE=1|NE=.6", 2), rule("ACTIVE=1|NE=.7", 2)}),
+            Result::NothingToDelete);
+  EXPECT_EQ(failed, 2U);
+  EXPECT_THAT(notices(), ElementsAre("27 [2 ACTIVE=1|NE=.2|]", "OMC_SHIELD_RULE_DEL 1"));
+  EXPECT_THAT(heldBy(shield()), ElementsAre("3 ACTIVE=1|NE=.3|"));
+  restart();
+  EXPECT_THAT(heldBy(shield()), ElementsAre("3 ACTIVE=1|NE=.3|"));
+}
+
 TEST_P(ShieldRules, DeleteReleasesTheManagementSystemsOwnAlarms) {
   const std::vector<std::pair<const char*, std::string>> cases{
       {"ACTIVE=1|NETYPE=7,100000", " [100000 *]"},
@@ -195,6 +243,16 @@ TEST_P(ShieldRules, RemovingAnObjectShrinksOrDeletesTheRulesThatNameIt) {
   EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), ElementsAre("3"));
 }
 
+TEST_P(ShieldRules, AnObjectWhoseNameIsNotUtf8IsRemovedByTheInventorysNameForIt) {
+  ASSERT_OK(add({rule("NE=.Caf\uFFFFE9,.Caf\uFFFFE8")}));
+  ASSERT_OK(addNorthbound({rule("ACTIVE=1|FDN=.Caf\uFFFFE9.1,.Caf\uFFFFE8.1")}));
+  notices();
+  EXPECT_OK(shield().delMO(".Caf\xe9", found, processed));
+  EXPECT_OK(northbound().delMO(".Caf\xe9", found, processed));
+  EXPECT_THAT(notices(), ElementsAre("26 [1 ACTIVE=0|NE=.Caf\uFFFFE8|]",
+                                     "47 [2 ACTIVE=1|FDN=.Caf\uFFFFE8.1|]"));
+}
+
 // "." stands for all NEs, and a text that ends with a dot would stand for all below it.
 TEST_P(ShieldRules, RemovingWhatIsNoObjectChangesNoRuleOfEitherKind) {
   ASSERT_OK(add({rule("ACTIVE=1|FDN=.|NE=.1"), rule("ACTIVE=1|FDN=.1.5"), rule("NE=.2")}));
@@ -239,6 +297,24 @@ TEST_P(ShieldRules, RemovingAnObjectWidensNoRuleToAllNEs) {
   restart();
   EXPECT_THAT(heldBy(shield()), ElementsAreArray(held));
   EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation order by 1"), ElementsAre("2", "3"));
+}
+
+// What a rule names besides the object stays: only the marker after the object goes with it.
+TEST_P(ShieldRules, RemovingAnObjectNarrowsARuleThatNamesMore) {
+  ASSERT_OK(add({rule("ACTIVE=1|FDN=.1,.|NE=.5"), rule("ACTIVE=1|FDN=.1,.,.2|LEVEL=1"),
+                 rule("ACTIVE=1|FDN=.1,.|NETYPE=7"), rule("ACTIVE=1|NE=.1,.|FDN=.1.2,.")}));
+  notices();
+  ASSERT_OK(shield().delMO(".1", found, processed));
+  EXPECT_EQ(std::pair(found, processed), std::pair(4, 4));
+  const Texts held{"1 ACTIVE=1|NE=.5|", "2 ACTIVE=1|LEVEL=1|FDN=.2|", "3 ACTIVE=1|NETYPE=7|"};
+  EXPECT_THAT(notices(), ElementsAre("26 [" + held[0] + "] [" + held[1] + "] [" + held[2] + "]",
+                                     "27 [4 ACTIVE=1|NE=.1,.|FDN=.1.2,.|]"));
+  EXPECT_THAT(heldBy(shield()), ElementsAreArray(held));
+  restart();
+  EXPECT_THAT(heldBy(shield()), ElementsAreArray(held));
+  EXPECT_FALSE(shield().isAllNeFilterRule(1));
+  EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation order by 1"),
+              ElementsAre("1", "2", "3"));
 }
 
 TEST_P(ShieldRules, LooksRulesUpById) {

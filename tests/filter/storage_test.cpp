@@ -45,11 +45,7 @@ class StoredFilterRules : public FilterRuleTest {
 
  private:
   std::set<std::string> startWithTwoRules() {
-    for (const char* table :
-         {"tbl_alarm_shield_rule", "tbl_alarm_shield_id", "tbl_func_rule_relation"}) {
-      sql(std::string("delete from ") + table);
-    }
-    restart();
+    startEmpty();
     EXPECT_OK(add({rule("ACTIVE=1|NE=.1"), rule("ACTIVE=1|NE=.1,.2")}));
     notices();
     const Texts held = heldBy(shield());
@@ -200,9 +196,10 @@ TEST_P(StoredFilterRules, RemovingAnObjectIsAllOrNothing) {
 }
 
 TEST_P(StoredFilterRules, UpdatesAndDeletesChangeEachRuleWholeOrNotAtAll) {
-  const auto resultSaysHowMany = [](int32_t result, size_t differing) {
+  const auto resultSaysHowMany = [&](int32_t result, size_t differing) {
     EXPECT_EQ(result == Result::Ok, differing == 2) << result;
-    EXPECT_TRUE(result != Result::Partial || differing == 1);
+    EXPECT_EQ(result == Result::Partial, differing == 1) << result;
+    EXPECT_EQ(failed, 2 - differing);
   };
   const Rules rewritten{rule("ACTIVE=0|NE=.3", 1), rule("ACTIVE=0|NE=.4", 2)};
   failEachStatement([&] { return update(rewritten, {"a", "b"}); }, resultSaysHowMany);
@@ -230,11 +227,7 @@ class ReloadedFilterRules : public FilterRuleTest {
   template <class Manager>
   Answers answersAbout(Manager& (*manager)(), const QzFMAlarmShieldAttr& given, bool updating,
                        bool restarting) {
-    for (const char* table :
-         {"tbl_alarm_shield_rule", "tbl_alarm_shield_id", "tbl_func_rule_relation"}) {
-      sql(std::string("delete from ") + table);
-    }
-    restart();
+    startEmpty();
     Answers answers;
     Rules rules{given};
     if (updating) {

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "platform/alarm/record.h"
@@ -110,6 +111,38 @@ TEST(Text, EscapesAndWideTextReadBack) {
   EXPECT_EQ(WstringToString(L"aü告😀"), "aü告😀");
   for (const char* bad : {"\x80", "\xC0\xAF", "\xE5\x91", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
     EXPECT_FALSE(isValidUtf8(bad)) << testing::PrintToString(bad);
+  }
+}
+
+TEST(Text, StoredNamesTellEveryTwoNamesApartAndReadBack) {
+  const std::string escape = "\uFFFF";
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {".1.Café 告😀", ".1.Café 告😀"},
+      {".Caf\uFFFD", ".Caf\uFFFD"},
+      {".Caf\xe9", ".Caf" + escape + "E9"},
+      {".Caf\xe8", ".Caf" + escape + "E8"},
+      {std::string("a\0b", 3), "a" + escape + "00b"},
+      {escape + "E9", escape + "EF" + escape + "BF" + escape + "BFE9"},
+      {"\xC0\xAF", escape + "C0" + escape + "AF"},
+      {"", ""},
+  };
+  std::set<std::string> stored;
+  for (const auto& [name, form] : cases) {
+    EXPECT_EQ(toStoredName(name), form) << testing::PrintToString(name);
+    EXPECT_TRUE(isStoredName(form) && isValidUtf8(form)) << form;
+    EXPECT_EQ(fromStoredName(form), name) << form;
+    EXPECT_EQ(asStoredName(form), form) << form;
+    // A name that holds U+FFFF is taken as stored if it can be.
+    if (name.find(escape) == std::string::npos) {
+      EXPECT_EQ(asStoredName(name), form) << form;
+    }
+    stored.insert(form);
+  }
+  EXPECT_THAT(stored, SizeIs(cases.size()));
+  // No name is stored so: they are taken as they stand.
+  for (const std::string& other : {escape, escape + "e9", escape + "41", escape + "E"}) {
+    EXPECT_FALSE(isStoredName(other)) << other;
+    EXPECT_EQ(fromStoredName(other), other);
   }
 }
 

@@ -99,6 +99,7 @@ TEST_F(DatabaseSetting, ThatIsUnusableIsExplainedWithoutItsPassword) {
       {"postgresql://fm:s3cret%zz@localhost/fm", "malformed"},
       {"postgresql://fm:a@s3cret@localhost/fm", "malformed"},
       {"postgresql://fm:s3cret/a@localhost/fm", "malformed"},
+      {"postgresql://fm:5432/s3cret@localhost/fm", "malformed"},
   };
   for (const auto& [database, reason] : cases) {
     SCOPED_TRACE(database);
@@ -130,6 +131,8 @@ TEST_F(PasswordSetting, NeverShowsThePassword) {
   const std::pair<std::string, int32_t> cases[] = {
       {right, Result::Ok},
       {encoded, Result::Ok},
+      {right + "&application_name=fm@site", Result::Ok},
+      {encoded + "&application_name=fm@site", Result::Ok},
       {plain + "&password=wr0ng", Result::NoConnection},
       {plain, Result::NoConnection}};
   const auto expectNoPassword = [](const auto& texts) {

@@ -73,11 +73,37 @@ TEST_P(Stores, ARaisedRecordWithTextThatIsNotUtf8CostsTheBatchNothing) {
   ASSERT_OK(CEventLogMgr::instance()->raiseEvents(events));
   EXPECT_THAT(host.traces.take(), ElementsAre(HasSubstr("not UTF-8"), HasSubstr("not UTF-8")));
   EXPECT_EQ(alarms[1].MoName, "Caf\uFFFD port 2");
-  EXPECT_EQ(events[0].LinkFDN, ".1\uFFFD");
+  EXPECT_EQ(events[0].LinkFDN, ".1\uFFFF00");
   restart();
   EXPECT_THAT(held({1, 2}), ElementsAreArray(alarms));
   EXPECT_THAT(sql("select LogId, MoName, LinkFDN from tbl_event_log order by LogId"),
-              ElementsAre("3|Caf\uFFFD port 2|.1\uFFFD", "4||"));
+              ElementsAre("3|Caf\uFFFD port 2|.1\uFFFF00", "4||"));
+}
+
+TEST_P(Stores, NEsWhoseNamesAreNotUtf8StayApart) {
+  host.inventory.oidPrefix = "oid";
+  std::vector<AlmRecord_t> alarms{alarmOn(".Caf\xe9", 1), alarmOn(".Caf\xe8", 2),
+                                  alarmOn(".Caf\uFFFD", 3)};
+  alarms[0].FDN = ".Caf\xe9.port=\xe9";
+  ASSERT_OK(current().raiseAlarms(alarms));
+  restart();
+  EXPECT_THAT(sql("select NEOid, NEFDN, FDN from tbl_cur_alm order by LogId"),
+              ElementsAre("oid.Caf\uFFFFE9|.Caf\uFFFFE9|.Caf\uFFFFE9.port=\uFFFFE9",
+                          "oid.Caf\uFFFFE8|.Caf\uFFFFE8|.Caf\uFFFFE8",
+                          "oid.Caf\uFFFD|.Caf\uFFFD|.Caf\uFFFD"));
+  EXPECT_THAT(held({1, 2, 3}), ElementsAreArray(alarms));
+  std::set<std::string> nes;
+  ASSERT_OK(current().getAllNEInAlmList(nes));
+  EXPECT_THAT(nes, SizeIs(3));
+
+  // By the inventory's name or by the stored one, a delete takes one NE's alarms.
+  for (const char* ne : {".Caf\xe9", "oid.Caf\uFFFFE8"}) {
+    bool deletedAny = false;
+    EXPECT_OK(current().delNEAlarms(ne, deletedAny));
+    EXPECT_TRUE(deletedAny);
+  }
+  restart();
+  EXPECT_THAT(sql("select LogId, NEOid from tbl_cur_alm"), ElementsAre("3|oid.Caf\uFFFD"));
 }
 
 TEST_P(Stores, AnFDNOfAnyLengthHasOneIdAlsoInATableOfTheEarlierForm) {

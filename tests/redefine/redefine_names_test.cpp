@@ -177,6 +177,29 @@ TEST_P(RedefinedNames, ChangeWithTheRulesOrNotAtAllAndReachTheDeviceOnlyWhenStor
             (std::map<AlarmInfo_t, std::string>{{{7, 1}, "base"}, {{7, 2}, "second"}}));
 }
 
+// The names of a change stored elsewhere go in with the version, or not at all.
+TEST_P(RedefinedNames, FollowAStoredChangeWholeOrNotAtAll) {
+  const auto follow = [] {
+    return manager().handleExpChangeEvent(CAlarmRedefineMgr::kAdd, {ruleFor(1, {}, "A")}, {}, {});
+  };
+  for (const char* failing : {"tbl_alarm_renaming", "tbl_fm_counter"}) {
+    {
+      const FailingStatement names(failing);
+      EXPECT_NE(follow(), Result::Ok) << failing;
+      EXPECT_TRUE(names.happened()) << failing;
+    }
+    EXPECT_EQ(effect(), "[] base") << failing;
+    restart();
+    manager().init();
+    EXPECT_EQ(inForce(1), "base") << failing;
+  }
+  EXPECT_OK(follow());
+  EXPECT_EQ(effect(), "4:A 4:A [A] A");
+  restart();
+  manager().init();
+  EXPECT_EQ(inForce(1), "A");
+}
+
 TEST_P(RedefinedNames, FollowADeletedObjectAllOrNothing) {
   add({ruleFor(1, {".9"}, "A")});
   effect();

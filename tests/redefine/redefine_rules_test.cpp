@@ -206,6 +206,46 @@ TEST_P(RedefineRules, ADeleteAnnouncesOnlyWhatWentAsItWasStored) {
               IsEmpty());
 }
 
+TEST_P(RedefineRules, ADeleteThatNamesARuleTwiceAnnouncesItOnce) {
+  const Rule rule = given({ruleFor(1, {".1"})}).front();
+  const Outcome out = remove({rule, rule});
+  EXPECT_EQ(out.result, Result::Partial);
+  EXPECT_EQ(out.failedKinds, (FailedKinds{{Result::NothingToDelete, {kind(1)}}}));
+  EXPECT_THAT(notices(), ElementsAre("22: 1"));
+  EXPECT_THAT(host.events.alarmNames.take(), IsEmpty());
+}
+
+// Each field of the text form ends with ";", so such a value would read as other fields.
+TEST_P(RedefineRules, WithASeparatorInAValueAreRefusedAndNeverStoredOrAnnounced) {
+  const Rule kept = given({ruleFor(1, {".1"})}).front();
+  Rule firstTime = ruleFor(3);
+  firstTime.m_TimeCondFirst = "x ;y";
+  Rule secondTime = ruleFor(4, {".4"});
+  secondTime.m_TimeCondSecond = "2;";
+  const RedefineAttrList refused{ruleFor(2, {".1;.2"}), firstTime, secondTime};
+  RedefineAttrList request = refused;
+  request.push_back(ruleFor(5));
+  const Outcome out = add(request);
+  EXPECT_EQ(out.result, Result::Partial);
+  EXPECT_EQ(out.failedKinds, (FailedKinds{{Result::InsertFailed, {kind(2), kind(3), kind(4)}}}));
+  EXPECT_EQ(out.failedRules, (FailedRedefineAttrs{{Result::InsertFailed, refused}}));
+  EXPECT_THAT(out.done, ElementsAre(withId(2, ruleFor(5))));
+  EXPECT_THAT(notices(), ElementsAre("20: 2"));
+
+  const Rule split = withId(1, ruleFor(1, {".1", ".5;.6"}));
+  const Outcome modified = modify({split, withId(2, ruleFor(5, {".5"}))});
+  EXPECT_EQ(modified.result, Result::Partial);
+  EXPECT_EQ(modified.failedRules, (FailedRedefineAttrs{{Result::UpdateFailed, {split}}}));
+  EXPECT_THAT(notices(), ElementsAre("22: 2", "20: 2"));
+  restart();
+  manager().init();
+  EXPECT_THAT(stored().done, ElementsAre(kept, withId(2, ruleFor(5, {".5"}))));
+  NameValueList table;
+  ASSERT_OK(manager().getAlarmRedefineTable(table));
+  EXPECT_EQ(table,
+            (NameValueList{{"1;1;7;1;1;0;0;0;0; ; ; ;.1;"}, {"2;1;7;5;1;0;0;0;0; ; ; ;.5;"}}));
+}
+
 TEST_P(RedefineRules, OnlyASuperUserTouchesAWholeNetworkRule) {
   const RedefineAttrList rules = given({ruleFor(1, {".1"}), ruleFor(2), ruleFor(3, {".1"})});
   const Outcome out = remove(rules, kAlice);
@@ -238,6 +278,24 @@ TEST_P(RedefineRules, LoseADeletedObjectAllOrNothing) {
   EXPECT_THAT(sql("select RuleID from tbl_func_rule_relation"), UnorderedElementsAre("2", "3"));
   EXPECT_OK(manager().delMO(".7"));
   EXPECT_THAT(notices(), ElementsAre("23: .1", "23: .7"));
+}
+
+TEST_P(RedefineRules, LeaveAnObjectByTheInventorysNameWhenItIsNotUtf8) {
+  given({ruleFor(1, {".Caf\uFFFFE9", ".Caf\uFFFFE8"})});
+  EXPECT_OK(manager().delMO(".Caf\xe9"));
+  EXPECT_THAT(stored().done, ElementsAre(withId(1, ruleFor(1, {".Caf\uFFFFE8"}))));
+  EXPECT_THAT(notices(), ElementsAre("23: .Caf\uFFFFE9"));
+}
+
+// "." stands for all NEs, and a text that ends with a dot would stand for all below it.
+TEST_P(RedefineRules, StayWhenWhatIsRemovedIsNoObject) {
+  const RedefineAttrList rules = given({ruleFor(1, {".1", ".1.2"}), ruleFor(2, {".1.3"})});
+  for (const char* marker : {".", "..", ".1.", ""}) EXPECT_OK(manager().delMO(marker)) << marker;
+  EXPECT_THAT(notices(), IsEmpty());
+  EXPECT_THAT(host.events.alarmNames.take(), IsEmpty());
+  restart();
+  manager().init();
+  EXPECT_EQ(stored().done, rules);
 }
 
 TEST_P(RedefineRules, ResultsAndNoticesMatchTheTableWhicheverStatementFails) {
@@ -290,7 +348,7 @@ TEST_P(RedefineRules, ThatAreMissingOrNotViableAreSortedOutForTheHost) {
                                           {Result::NothingToDelete, {kind(101)}},
                                           {Result::NothingToUpdate, {kind(102)}}}));
 
-  std::vector<Rule> cases{ruleFor(1), ruleFor(-2), ruleFor(3), ruleFor(4)};
+  std::vector<Rule> cases{ruleFor(1), ruleFor(-2), ruleFor(3), ruleFor(4), ruleFor(5, {".1;.2"})};
   cases[0].m_NewLevel = 0;
   cases[2].m_Remarks = WstringToString(std::wstring(300, L'é'));
   cases[3].m_Remarks = std::string(301, 'x');
@@ -300,7 +358,7 @@ TEST_P(RedefineRules, ThatAreMissingOrNotViableAreSortedOutForTheHost) {
   CAlarmRedefineMgr::checkRuleViable(rules, strings, {{".1"}}, refused);
   EXPECT_THAT(rules, ElementsAre(cases[2]));
   EXPECT_THAT(strings, ElementsAre("c"));
-  EXPECT_THAT(refused, ElementsAre(cases[0], cases[1], cases[3]));
+  EXPECT_THAT(refused, ElementsAre(cases[0], cases[1], cases[3], cases[4]));
 }
 
 TEST_P(RedefineRules, OfRacingClientsNeverConflict) {

@@ -74,7 +74,13 @@ TEST_P(SynAttributes, RecoveryFollowsTheNetworkFlagOrTheNEsOwn) {
 TEST_P(SynAttributes, ADeletedObjectTakesTheEntriesBelowItAlong) {
   storeAttributes("('.1', 0, 1, 0, 0), ('.1.5', 0, 1, 0, 0), ('.12', 0, 1, 0, 0)");
   startWith(true, false, 0);
-  for (const char* fdn : {"", ".%", ".1' or '1' = '1", ".1"}) EXPECT_OK(manager().delMO(fdn));
+  // The marker of all NEs, or a text that ends with a dot, names no object, as in the rules.
+  for (const char* fdn : {"", ".", ".1.", ".%", ".1' or '1' = '1"}) {
+    EXPECT_OK(manager().delMO(fdn));
+  }
+  EXPECT_THAT(rows(), SizeIs(4));
+  EXPECT_THAT(all(), SizeIs(4));
+  EXPECT_OK(manager().delMO(".1"));
   EXPECT_THAT(rows(), ElementsAre("|1|0|1|0", ".12|0|1|0|0"));
   EXPECT_THAT(all(), SizeIs(2));
 
@@ -97,6 +103,40 @@ TEST_P(SynAttributes, ADeletedNETakesItsEntryAlongWhenOidsAreNotFdns) {
   for (const char* fdn : {".1.5", ".3", ".1"}) EXPECT_OK(manager().delMO(fdn));
   EXPECT_THAT(rows(), ElementsAre("oid.12|0|1|0|0"));
   EXPECT_THAT(all(), ElementsAre(CNEAutoSynAttr_t{.NeOid = "oid.12", .SynCycle = 1}));
+}
+
+TEST_P(SynAttributes, ADeletedNEThatTheInventoryForgotFirstTakesItsEntryAlong) {
+  host.inventory.oidPrefix = "oid";
+  storeAttributes("('oid.1', 0, 1, 0, 0), ('oid.2', 0, 1, 0, 0), ('oid.3', 0, 1, 0, 0)");
+  raiseAlarms({alarmOn(".2")});
+  ASSERT_THAT(all(), SizeIs(3));
+  // Read by the entries, or by the current alarms after a restart.
+  host.inventory.unmappable = {"oid.1"};
+  EXPECT_OK(manager().delMO(".1"));
+  restart();
+  host.inventory.unmappable = {"oid.2"};
+  EXPECT_OK(manager().delMO(".2"));
+  EXPECT_THAT(rows(), ElementsAre("oid.3|0|1|0|0"));
+  restart();
+  EXPECT_THAT(all(), ElementsAre(CNEAutoSynAttr_t{.NeOid = "oid.3", .SynCycle = 1}));
+  EXPECT_OK(QzFMAlmSynOperatorWrapper::Instance()->TimeAutoSyn());
+}
+
+TEST_P(SynAttributes, AnNEWhoseNameIsNotUtf8HasItsOwnEntry) {
+  const std::string e9 = "oid.Caf\uFFFFE9";
+  host.inventory.oidPrefix = "oid";
+  host.inventory.nes = {".Caf\xe9", ".Caf\xe8"};
+  storeAttributes("('" + e9 + "', 0, 0, 0, 1), ('oid.Caf\uFFFFE8', 0, 1, 0, 0)");
+  for (const std::string& oid : {std::string("oid.Caf\xe9"), e9})
+    EXPECT_OK(manager().needInteruptSyn(oid));
+  EXPECT_EQ(manager().needInteruptSyn("oid.Caf\xe8"), Result::SynchronisationNotNeeded);
+  NEAutoSynAttrList entries;
+  EXPECT_OK(manager().getNEAutoSynAttrs(kAlice, {e9}, entries));
+  EXPECT_THAT(entries, ElementsAre(CNEAutoSynAttr_t{.NeOid = e9, .IsRecoverSyn = true}));
+  EXPECT_OK(manager().delMO(".Caf\xe9"));
+  EXPECT_THAT(rows(), ElementsAre("oid.Caf\uFFFFE8|0|1|0|0"));
+  EXPECT_OK(QzFMAlmSynOperatorWrapper::Instance()->TimeAutoSyn());
+  EXPECT_THAT(devices->asked(), ElementsAre(".Caf\xe8"));
 }
 
 TEST_P(SynAttributes, AFailedNetworkRowIsReportedAndDoesNotStopTheLoad) {

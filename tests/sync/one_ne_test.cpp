@@ -99,7 +99,7 @@ TEST_P(OneNE, TextThatIsNotUtf8IsStoredMendedWithTheRestOfTheReport) {
   EXPECT_THAT(mediated(), IsEmpty());
   restart();
   EXPECT_THAT(sql("select FDN, MoName, ExtendInfo, IsCleared from tbl_cur_alm order by LogId"),
-              ElementsAre(".1.Caf\uFFFD|Caf\uFFFD port 2|a\uFFFDb\uFFFD|0", ".1|||0"));
+              ElementsAre(".1.Caf\uFFFFE9|Caf\uFFFD port 2|a\uFFFDb\uFFFD|0", ".1|||0"));
   EXPECT_EQ(held(1), batches[0].front());
 
   // So does an NE that the inventory names with such bytes, from one run to the next.
@@ -110,7 +110,7 @@ TEST_P(OneNE, TextThatIsNotUtf8IsStoredMendedWithTheRestOfTheReport) {
   EXPECT_OK(synchronise(latin1NE));
   EXPECT_THAT(mediated(), ElementsAre(SizeIs(1)));
   EXPECT_THAT(sql("select NEOid, NEFDN, IsCleared from tbl_cur_alm where NEOid <> '.1'"),
-              ElementsAre(".Caf\uFFFD|.Caf\uFFFD|0"));
+              ElementsAre(".Caf\uFFFFE9|.Caf\uFFFFE9|0"));
 }
 
 TEST_P(OneNE, AFailedStatementFailsTheSynchronisationAndChangesNothing) {

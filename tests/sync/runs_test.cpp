@@ -88,8 +88,17 @@ TEST_P(Runs, AClientsCheckRunsInItsNameAndGivesTheBatchResult) {
 
   devices->asked();
   stopAt(".1");
-  EXPECT_EQ(check({".1", ".4"}), Result::Partial);
+  EXPECT_EQ(check({".1", ".4"}), Result::Fail);
   EXPECT_EQ(check({".4"}), Result::Fail);
+  EXPECT_THAT(devices->asked(), ElementsAre(".1"));
+}
+
+TEST_P(Runs, AClientsCheckThatAStopCutsShortFilesTheNEsThatItLeftUnchecked) {
+  devices->answers[".1"] = DeviceAnswer::WillSynchroniseLater;
+  stopAt(".1");
+  FailedNEs failures;
+  EXPECT_EQ(synchroniser().CheckNeAlm(kBob, {".1", ".2", ".3"}, failures), Result::Partial);
+  EXPECT_EQ(failures, (FailedNEs{{Result::Fail, {".2", ".3"}}}));
   EXPECT_THAT(devices->asked(), ElementsAre(".1"));
 }
 
@@ -138,9 +147,10 @@ TEST_P(Runs, TheTimedRunTakesEachNEWhenItsCycleIsOver) {
   expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 1, 0});
   EXPECT_THAT(devices->asked(), ElementsAre(".1"));
 
+  // An NE that a stop leaves out stays due, and the run does not pass for complete.
   host.clock.advance(24h);
   stopAt(".1");
-  expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 1, 0});
+  expectTimedRun({68, Result::Partial, "1:NE .2"}, {Result::Partial, 2, 1});
   EXPECT_EQ(lastSynTime(".2"), TestClock::kStart);
 }
 
@@ -216,11 +226,18 @@ TEST_P(Runs, TheStartUpTakesTheMarkedNEsOrTheNetwork) {
   EXPECT_THAT(audited(), IsEmpty());
 }
 
-TEST_P(Runs, AStopEndsTheStartUpOfSingleNEsWithWhatWasDone) {
-  storeAttributes("('.1', 0, 0, 1, 0), ('.2', 0, 0, 0, 0), ('.3', 0, 0, 1, 0)");
+TEST_P(Runs, ARunOfSingleNEsThatAStopCutsShortFilesTheNEsThatItLeftOut) {
+  storeAttributes("('.1', 0, 1, 1, 0), ('.2', 0, 0, 0, 0), ('.3', 0, 1, 1, 0), ('.4', 0, 1, 1, 0)");
   stopAt(".1");
-  expectStartUp(Result::Ok, {72, Result::Ok, "0:"});
+  expectStartUp(Result::Partial, {72, Result::Partial, "2:NE .3,NE .4"});
+  expectTimedRun({68, Result::Fail, "3:NE .1,NE .3,NE .4"}, {Result::Fail, 3, 3});
   EXPECT_THAT(devices->asked(), ElementsAre(".1"));
+
+  // They stay due.
+  CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kRunning);
+  devices->whenAsked = nullptr;
+  expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 3, 0});
+  EXPECT_THAT(devices->asked(), ElementsAre(".1", ".3", ".4"));
 }
 
 TEST_P(Runs, AClockThatThrowsEndsNoRun) {

@@ -1,10 +1,13 @@
 #include "platform/host/shield_check.h"
 
+#include "fm/filter_rule_engine.h"
 #include "fm/shield_rule_manager.h"
 #include "tests/sync/network.h"
 
 namespace Zovoru::test {
 namespace {
+
+using testing::UnorderedElementsAreArray;
 
 class ShieldCheck : public HostTest {
  protected:
@@ -42,6 +45,20 @@ TEST_F(ShieldCheck, ARuleHidesWhatMeetsAllOfItsConditions) {
   for (const char* elsewhere : {"", ".7"}) {
     alarm.FDN = elsewhere;
     EXPECT_TRUE(hiddenBy("NE=.1.20"));
+  }
+}
+
+TEST_F(ShieldCheck, RulesNameObjectsWhoseNamesAreNotUtf8AsTheyAreStored) {
+  for (const char* ne : {".Caf\xe9", ".Caf\uFFFFE9"}) {
+    alarm.NE.FDN = ne;
+    for (const char* fdn : {".Caf\xe9.port", ".Caf\uFFFFE9.port", ""}) {
+      alarm.FDN = fdn;
+      EXPECT_TRUE(hiddenBy("NE=.Caf\uFFFFE9")) << ne << fdn;
+      EXPECT_FALSE(hiddenBy("NE=.Caf\uFFFFE8")) << ne << fdn;
+    }
+    alarm.FDN = ".Caf\xe9.port";
+    EXPECT_TRUE(hiddenBy("FDN=.Caf\uFFFFE9.port"));
+    EXPECT_FALSE(hiddenBy("FDN=.Caf\uFFFD.port"));
   }
 }
 
@@ -128,6 +145,30 @@ TEST_P(ShieldedSynchronisation, ARuleHidesAlarmsUntilItIsDeletedAlsoAfterARestar
   ASSERT_OK(QzFMAlarmShieldManager::instance()->delAlarmShieldAttr(rules, {"owner"}, failed));
   EXPECT_OK(synchronise(".1"));
   EXPECT_THAT(activeAlarms(), Contains(".1|2"));
+}
+
+TEST_P(ShieldedSynchronisation, ReadsTheStoredRulesInTheFormThatTheirNoticesCarry) {
+  QzFMAlarmShieldAttrList rules{
+      {.Params = {{"NE", {".1", ".2"}}, {"LEVEL", {"3", "1"}}, {"ACTIVE", {"1"}}, {"MEMO", {"m"}}}},
+      {.Params = {{"FDN", {".1.5"}}, {"EXTENDINFO", {"LIKE", "x", "fan, left"}}}}};
+  uint32_t failed = 0;
+  host.events.nameValues.take();
+  ASSERT_OK(QzFMAlarmShieldManager::instance()->addAlarmShieldAttr(rules, {"a", "b"}, failed));
+  NameValueList announced;
+  for (const NameValueEvent& event : host.events.nameValues.take()) {
+    if (event.Kind == Notice::ShieldRulesAdded)
+      announced.insert(announced.end(), event.Values.begin(), event.Values.end());
+  }
+  ASSERT_THAT(announced, SizeIs(2));
+  for (const bool restarted : {false, true}) {
+    if (restarted) restart();
+    NameValueList stored;
+    ASSERT_OK(CAlmFiltRuleMgrBase::readStoredNameValues(/*northbound=*/false, stored));
+    EXPECT_THAT(stored, UnorderedElementsAreArray(announced));
+    NameValueList northbound;
+    ASSERT_OK(CAlmFiltRuleMgrBase::readStoredNameValues(/*northbound=*/true, northbound));
+    EXPECT_THAT(northbound, IsEmpty());
+  }
 }
 
 TEST_P(ShieldedSynchronisation, ARunThatCannotKnowTheRulesStoresNothingAndTheNextKnowsThem) {

@@ -147,6 +147,56 @@ TEST_P(SynTask, EveryRunDeletesTheAlarmsOfVanishedNEsUnlessInDoubt) {
   EXPECT_THAT(withAlarms, ElementsAre("oid.0", "oid.1"));
 }
 
+TEST_P(SynTask, NEsWhoseNamesAreNotUtf8KeepTheirOwnAlarmsFromRunToRun) {
+  host.inventory.oidPrefix = "oid";
+  const std::string e9 = ".Caf\xe9";
+  const std::string e8 = ".Caf\xe8";
+  host.inventory.nes->insert(host.inventory.nes->end(), {e9, e8});
+  devices->active[e9] = {alarmOn(e9, 1)};
+  devices->active[e8] = {alarmOn(e8, 2)};
+  EXPECT_OK(synchronise("oid" + e9));
+  // A client names an NE as the listings show it.
+  FailedNEs failures;
+  EXPECT_OK(synchroniser().CheckNeAlm(kAlice, {"oid.Caf\uFFFFE8"}, failures));
+  EXPECT_THAT(devices->asked(), ElementsAre(e9, e8));
+  const auto both = UnorderedElementsAre("oid.Caf\uFFFFE9|1", "oid.Caf\uFFFFE8|2");
+  EXPECT_THAT(activeAlarms(), both);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(run(kDailyRun), Result::NothingToSynchronise);
+    EXPECT_THAT(activeAlarms(), both);
+    restart();
+  }
+  host.mediation.batches.take();
+  EXPECT_OK(synchronise("oid" + e9));
+  EXPECT_OK(synchronise("oid" + e8));
+  EXPECT_THAT(host.mediation.batches.take(), IsEmpty());
+
+  // Each NE's synchronisation and deletion concerns its own alarms alone.
+  devices->active[e9].clear();
+  EXPECT_OK(synchronise("oid" + e9));
+  EXPECT_THAT(activeAlarms(), ElementsAre("oid.Caf\uFFFFE8|2"));
+  host.inventory.nes->remove(e8);
+  raiseAlarms({alarmOn(e9, 3)});
+  task().synUnknowNEAlarms();
+  EXPECT_THAT(activeAlarms(), ElementsAre("oid.Caf\uFFFFE9|3"));
+}
+
+TEST_P(SynTask, AnNEThatAnEarlierVersionStoredWithU_FFFDIsReplacedByItsOwnName) {
+  // That version stored ".Caf\xe9" and ".Caf\xe8" both so.
+  host.inventory.nes->push_back(".Caf\uFFFD");
+  raiseAlarms({alarmOn(".Caf\uFFFD", 1)});
+  host.inventory.nes->back() = ".Caf\xe9";
+  devices->active[".Caf\xe9"] = {alarmOn(".Caf\xe9", 1)};
+  host.mediation.batches.take();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_OK(synchronise(".Caf\xe9"));
+    EXPECT_THAT(activeAlarms(), Contains(".Caf\uFFFFE9|1"));
+    task().synUnknowNEAlarms();
+    EXPECT_THAT(activeAlarms(), ElementsAre(".Caf\uFFFFE9|1"));
+  }
+  EXPECT_THAT(host.mediation.batches.take(), ElementsAre(SizeIs(1)));
+}
+
 TEST_P(SynTask, AnNEThatIsCreatedDuringTheSweepKeepsItsAlarms) {
   struct OutOfDateAtOnce : NEInventory {
     std::optional<StringList> allNEs() const override {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 
 #include "platform/base/replaceable.h"
 #include "platform/base/text.h"
@@ -68,10 +69,20 @@ DatabaseForm formOf(std::string_view setting) {
   return DatabaseForm::SqlitePath;
 }
 
+std::string absoluteDatabase(const std::string& setting) {
+  // SQLite reads this name as a database in memory, which the platform refuses.
+  if (formOf(setting) == DatabaseForm::PostgresUrl || setting == ":memory:") return setting;
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(setting, error);
+  if (error) throw SAException(setting + ": " + error.message());
+  return path.string();
+}
+
 std::unique_ptr<DriverSession> openSession(const std::string& database,
-                                           std::chrono::milliseconds timeOut) {
+                                           std::chrono::milliseconds timeOut,
+                                           FileCreation creation) {
   if (formOf(database) == DatabaseForm::PostgresUrl) return openPostgres(database, timeOut);
-  return openSqlite(database, timeOut);
+  return openSqlite(database, timeOut, creation);
 }
 
 std::string nameOfDatabase(const std::string& setting) {

@@ -19,13 +19,22 @@ DatabaseForm formOf(std::string_view setting);
 // The URL's server, port and database, without the rest, which may hold a password.
 std::string nameOfPostgres(const std::string& url);
 
+// The setting with a SQLite path made absolute, so that the host may change its working directory.
+// Throws SAException for a setting of neither form.
+std::string absoluteDatabase(const std::string& setting);
+
+// Whether opening a SQLite database may create its file. The platform's connections open only the
+// file that its start found or created: one that has gone since is not made anew, empty.
+enum class FileCreation : uint8_t { Allowed, Refused };
+
 // Chooses the driver by the form of the database setting. The time-out bounds the wait for the
 // server and for other writers.
 std::unique_ptr<DriverSession> openSession(const std::string& database,
-                                           std::chrono::milliseconds timeOut);
+                                           std::chrono::milliseconds timeOut,
+                                           FileCreation creation);
 
 std::unique_ptr<DriverSession> openSqlite(const std::string& path,
-                                          std::chrono::milliseconds timeOut);
+                                          std::chrono::milliseconds timeOut, FileCreation creation);
 std::unique_ptr<DriverSession> openPostgres(const std::string& url,
                                             std::chrono::milliseconds timeOut);
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/text.h"
 #include "platform/base/trace.h"
 #include "platform/sql/exception.h"
 #include "platform/sql/internal/drivers.h"
@@ -47,14 +48,39 @@ end $$)sql",
 
 using Options = Handle<PQconninfoOption, PQconninfoFree>;
 
-// The client library quotes the parts of a URL that it cannot make sense of, and an "@" or "/" in a
-// password turns the rest of the password into such a part.
+bool isPort(std::string_view port) {
+  return std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether the client library would read a part of the password as a host, a port or a database,
+// which its errors show. It takes the user and password to end at the first "@" unless a "/" comes
+// before it, so an "@" or "/" that is not percent-encoded in the password ends them early.
+bool misreadsPassword(std::string_view url) {
+  const size_t start = url.find("//") + 2;
+  const size_t lookAhead = url.find_first_of("@/", start);
+  const bool hasUser = lookAhead != std::string_view::npos && url[lookAhead] == '@';
+  const size_t hostsStart = hasUser ? lookAhead + 1 : start;
+  const std::string_view rest = url.substr(hostsStart);
+  const std::string_view hosts = rest.substr(0, rest.find_first_of("/?"));
+  if (hosts.find('@') != std::string_view::npos) return true;
+  bool hasPort = false;
+  for (const std::string& host : ZeltUtils::split(hosts, ',')) {
+    const size_t colon = host.find(':', host.starts_with('[') ? host.find(']') : 0);
+    if (colon == std::string::npos) continue;
+    hasPort = true;
+    if (!isPort(std::string_view(host).substr(colon + 1))) return true;
+  }
+  // "user:5432/word@host" is "word@host" on port 5432 of host "user".
+  const std::string_view afterHosts = rest.substr(hosts.size());
+  const std::string_view path = afterHosts.substr(0, afterHosts.find('?'));
+  return !hasUser && hasPort && path.find('@') != std::string_view::npos;
+}
+
+// The client library's texts about a URL that it cannot read quote the URL, and what it misreads
+// shows in its later errors, so both are refused with a text that shows nothing of them.
 Options parseWellFormed(const std::string& url) {
-  const size_t endOfUser = url.find_first_of("@/", url.find("//") + 2);
-  const bool strayAt = endOfUser != std::string::npos &&  //
-                       url.find('@', endOfUser + 1) != std::string::npos;
   Options options(PQconninfoParse(url.c_str(), nullptr));
-  if (strayAt || !options) {
+  if (!options || misreadsPassword(url)) {
     throw SAException("the postgresql:// URL is malformed; percent-encode special characters");
   }
   return options;

@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -9,6 +10,11 @@
 
 namespace Zovoru {
 namespace {
+
+bool exists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
 
 constexpr Dialect kDialect{.parameter = "?",
                            .inList = "in (select value from json_each(?))",
@@ -24,7 +30,10 @@ class SqliteStatement;
 
 class SqliteSession final : public DriverSession {
  public:
-  SqliteSession(const std::string& path, std::chrono::milliseconds timeOut);
+  SqliteSession(const std::string& path, std::chrono::milliseconds timeOut, FileCreation creation);
+  ~SqliteSession() override;
+  SqliteSession(const SqliteSession&) = delete;
+  SqliteSession& operator=(const SqliteSession&) = delete;
 
   const Dialect& dialect() const override { return kDialect; }
   bool isAlive() const override { return true; }
@@ -226,18 +235,34 @@ class SqliteStatement final : public DriverStatement {
   std::exception_ptr m_copyFailure;
 };
 
-SqliteSession::SqliteSession(const std::string& path, std::chrono::milliseconds timeOut)
+SqliteSession::SqliteSession(const std::string& path, std::chrono::milliseconds timeOut,
+                             FileCreation creation)
     : m_timeOut(timeOut) {
-  constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+                    (creation == FileCreation::Allowed ? SQLITE_OPEN_CREATE : 0);
   sqlite3* opened = nullptr;
-  const int status = sqlite3_open_v2(path.c_str(), &opened, kFlags, nullptr);
+  const int status = sqlite3_open_v2(path.c_str(), &opened, flags, nullptr);
   m_db.reset(opened);
+  if (status == SQLITE_CANTOPEN && creation == FileCreation::Refused && !exists(path)) {
+    throw SAException(path + ": the database file has been removed or renamed since the start");
+  }
   if (status != SQLITE_OK) throw SAException(path + ": " + sqlite3_errstr(status));
   sqlite3_busy_handler(handle(), waitForWriter, this);
   useWriteAheadLog();
   run("pragma synchronous = full");
   run("pragma foreign_keys = on");
   run("pragma case_sensitive_like = on");
+}
+
+// SQLite leaves the write-ahead log of a file that has been removed or renamed at the old name,
+// full, where a new file of that name would read it as its own. Copied into the file and emptied,
+// what was committed stays with the file, wherever it has gone.
+SqliteSession::~SqliteSession() {
+  int moved = 0;
+  if (sqlite3_file_control(handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+      moved) {
+    sqlite3_wal_checkpoint_v2(handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  }
 }
 
 std::unique_ptr<DriverStatement> SqliteSession::prepare(const std::string& sql) {
@@ -273,8 +298,9 @@ void SqliteSession::useWriteAheadLog() {
 }  // namespace
 
 std::unique_ptr<DriverSession> openSqlite(const std::string& path,
-                                          std::chrono::milliseconds timeOut) {
-  return std::make_unique<SqliteSession>(path, timeOut);
+                                          std::chrono::milliseconds timeOut,
+                                          FileCreation creation) {
+  return std::make_unique<SqliteSession>(path, timeOut, creation);
 }
 
 }  // namespace Zovoru

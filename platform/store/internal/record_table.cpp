@@ -69,11 +69,15 @@ const StringList& columnNames() {
   return names;
 }
 
-// Hands `visit` each text column of the record.
+// Hands `visit` each text column of the record, and whether it holds a name.
 template <class Record, class Visit>
 void forEachText(Record& record, Visit visit) {
   forEachColumn(record, [&](auto, auto& value) {
-    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) visit(value);
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) {
+      const bool name = &value == &record.NE.FDN || &value == &record.NE.OID ||
+                        &value == &record.FDN || &value == &record.LinkFDN;
+      visit(value, name);
+    }
   });
 }
 
@@ -120,14 +124,17 @@ SqlText selectCsns(const Sources& sources, int32_t category, const TargetConditi
 
 bool isStorable(const AlmRecord_t& record) {
   bool storable = true;
-  forEachText(record, [&](const std::string& text) {
-    storable = storable && text.find('\0') == std::string::npos && isValidUtf8(text);
+  forEachText(record, [&](const std::string& text, bool name) {
+    storable = storable && (name ? isPlainName(text)
+                                 : text.find('\0') == std::string::npos && isValidUtf8(text));
   });
   return storable;
 }
 
 void mendText(AlmRecord_t& record) {
-  forEachText(record, [](std::string& text) { text = toStorableText(text); });
+  forEachText(record, [](std::string& text, bool name) {
+    text = name ? toStoredName(text) : toStorableText(text);
+  });
 }
 
 void makeTextStorable(const char* operation, std::span<AlmRecord_t> records) {
@@ -142,8 +149,10 @@ void makeTextStorable(const char* operation, std::span<AlmRecord_t> records) {
 
 void traceMendedText(const char* operation, size_t records) {
   if (records == 0) return;
-  traceWarning("%s, %d records hold bytes that are not UTF-8 or a NUL, stored as U+FFFD", operation,
-               records);
+  traceWarning(
+      "%s, %d records hold bytes that are not UTF-8 or a NUL, stored as U+FFFD, or in their names "
+      "escaped after U+FFFF",
+      operation, records);
 }
 
 Source unfinishedAlarms() { return {kCurrentAlarmTable, "IsCleared != 1 or IsConfirmed != 1"}; }

@@ -27,8 +27,9 @@ Source finishedCurrentAlarms();
 // Whether both databases can hold each text of the record.
 bool isStorable(const AlmRecord_t& record);
 
-// Makes each text of the record storable (see toStorableText). Sources send what they send, and
-// one bad byte must cost no record its place.
+// Makes each text of the record storable: its names by toStoredName, the rest by toStorableText.
+// Sources send what they send, and one bad byte must cost no record its place, nor make two objects
+// one.
 void mendText(AlmRecord_t& record);
 
 // Mends the records that need it, with one trace under the operation's name when any did.

@@ -1,6 +1,8 @@
 // Reading, writing and removing flag rows, for the changes and the flag setters alike.
+#include <algorithm>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "src/fm/alarm_records/user_template_support.h"
 
@@ -26,7 +28,93 @@ std::set<int32_t> ordinaryHolders(SAConnection& db, const std::string& table,
   return users;
 }
 
+struct RowKey {
+  int32_t userId = 0;
+  int32_t ownerId = 0;
+  std::string name{};
+
+  auto operator<=>(const RowKey&) const = default;
+};
+
+RowKey readKey(const SACommand& row, int first) {
+  return {row.Field(first).asLong(), row.Field(first + 1).asLong(),
+          row.Field(first + 2).asString()};
+}
+
+// Gives each row whose type is not its template's the template's type. Returns the rows retyped.
+std::set<RowKey> retypeStaleRows(SAConnection& db, const std::string& attrTable,
+                                 const std::string& table) {
+  constexpr const char* kSelect =
+      "select a.userid, a.ownerid, a.name, t.type from %s a, %s t where t.userId = a.ownerid and "
+      "t.name = a.name and t.type <> a.type";
+  constexpr const char* kRetype =
+      "update %s set type = :typeHolder where userid = :useridHolder and ownerid = :owneridHolder "
+      "and name = :nameHolder";
+  std::vector<std::pair<RowKey, int16_t>> stale;
+  SACommand select(db, fmt::sprintf(kSelect, attrTable, table));
+  executeListing(select);
+  while (select.FetchNext()) stale.emplace_back(readKey(select, 1), select.Field(4).asShort());
+  SACommand retype(db, fmt::sprintf(kRetype, attrTable));
+  std::set<RowKey> retyped;
+  for (auto& [key, type] : stale) {
+    retype.Execute(type, key.userId, key.ownerId, key.name);
+    retyped.insert(std::move(key));
+  }
+  return retyped;
+}
+
+// Of the defaults that a user holds of one type, the row that was in step keeps it, since that is
+// the default that he saw; failing that, the first by owner id and name. Returns the number
+// cleared.
+int32_t keepOneDefaultOfEachType(SAConnection& db, const std::string& attrTable,
+                                 const std::set<RowKey>& retyped) {
+  constexpr const char* kSelect =
+      "select userid, ownerid, name, type from %s a where autoLoad = 1 and exists (select 1 from "
+      "%s o where o.userid = a.userid and o.type = a.type and o.autoLoad = 1 and (o.ownerid <> "
+      "a.ownerid or o.name <> a.name)) order by userid, type, ownerid, name";
+  constexpr const char* kClear =
+      "update %s set autoLoad = 0 where userid = :useridHolder and ownerid = :owneridHolder and "
+      "name = :nameHolder";
+  std::vector<std::vector<RowKey>> groups;
+  std::pair<int32_t, int16_t> group{};
+  SACommand select(db, fmt::sprintf(kSelect, attrTable, attrTable));
+  executeListing(select);
+  while (select.FetchNext()) {
+    RowKey key = readKey(select, 1);
+    const std::pair<int32_t, int16_t> of{key.userId, select.Field(4).asShort()};
+    if (groups.empty() || of != group) groups.emplace_back();
+    group = of;
+    groups.back().push_back(std::move(key));
+  }
+  SACommand clear(db, fmt::sprintf(kClear, attrTable));
+  int32_t cleared = 0;
+  for (const std::vector<RowKey>& defaults : groups) {
+    const auto inStep =
+        std::ranges::find_if(defaults, [&](const RowKey& key) { return !retyped.contains(key); });
+    const RowKey& kept = inStep == defaults.end() ? defaults.front() : *inStep;
+    for (const RowKey& key : defaults) {
+      if (&key == &kept) continue;
+      clear.Execute(key.userId, key.ownerId, key.name);
+      ++cleared;
+    }
+  }
+  return cleared;
+}
+
 }  // namespace
+
+int32_t CUserTemplateLogImpl::bringFlagRowsIntoStep() const {
+  constexpr const char* kOperation = "CUserTemplateLogImpl::bringFlagRowsIntoStep";
+  return runChange(kOperation, Result::WriteFailed, [&](SAConnection& db) {
+    const std::set<RowKey> retyped = retypeStaleRows(db, m_attrTable, tableName());
+    const int32_t cleared = keepOneDefaultOfEachType(db, m_attrTable, retyped);
+    if (retyped.empty() && cleared == 0) return Result::Ok;
+    traceInfo("%s: %d flag rows took their template's type, %d defaults gave way", kOperation,
+              retyped.size(), cleared);
+    if (cleared > 0) dropRowsWithoutFlags(0, db);
+    return Result::Ok;
+  });
+}
 
 int32_t CUserTemplateLogImpl::GetUserSpecifiedTemplateAttr(int32_t userId, const TemplateId& id,
                                                            std::optional<Flags>& flags,

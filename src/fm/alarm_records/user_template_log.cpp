@@ -27,17 +27,27 @@ CUserTemplateLog::~CUserTemplateLog() = default;
 
 int32_t CUserTemplateLog::InitTemplate(const std::string& table, int32_t capacity) {
   const Write_Lock_Guard guard(m_lock);
-  return m_impl->InitTemplate(table, capacity);
+  const int32_t result = m_impl->InitTemplate(table, capacity);
+  m_flagRowsInStep = result == Result::Ok && m_impl->bringFlagRowsIntoStep() == Result::Ok;
+  return result;
+}
+
+void CUserTemplateLog::keepFlagRowsInStep() const {
+  if (m_flagRowsInStep) return;
+  const Write_Lock_Guard guard(m_lock);
+  if (!m_flagRowsInStep) m_flagRowsInStep = m_impl->bringFlagRowsIntoStep() == Result::Ok;
 }
 
 int32_t CUserTemplateLog::GetUserAllTemplate(const ClientOPInfo_t& client,
                                              TemplateList& templates) const {
+  keepFlagRowsInStep();
   const Read_Lock_Guard guard(m_lock);
   return m_impl->GetUserAllTemplate(client, templates);
 }
 
 int32_t CUserTemplateLog::GetUserSharedTemplate(const ClientOPInfo_t& client, int8_t type,
                                                 TemplateList& templates) const {
+  keepFlagRowsInStep();
   const Read_Lock_Guard guard(m_lock);
   return m_impl->GetUserSharedTemplate(client, type, templates);
 }
@@ -45,6 +55,7 @@ int32_t CUserTemplateLog::GetUserSharedTemplate(const ClientOPInfo_t& client, in
 int32_t CUserTemplateLog::GetUserTemplateByAttr(const ClientOPInfo_t& client, int8_t type,
                                                 const std::string& attribute, int32_t value,
                                                 TemplateList& templates) const {
+  keepFlagRowsInStep();
   const Read_Lock_Guard guard(m_lock);
   return m_impl->GetUserTemplateByAttr(client, type, attribute, value, templates);
 }
@@ -52,12 +63,14 @@ int32_t CUserTemplateLog::GetUserTemplateByAttr(const ClientOPInfo_t& client, in
 int32_t CUserTemplateLog::GetUserSpecifiedTemplateContent(const ClientOPInfo_t& client,
                                                           const templateName_t& key,
                                                           std::string& content) const {
+  keepFlagRowsInStep();
   const Read_Lock_Guard guard(m_lock);
   return m_impl->GetUserSpecifiedTemplateContent(client, key, content);
 }
 
 int32_t CUserTemplateLog::AddUserTemplate(const ClientOPInfo_t& client,
                                           const InnerTemplateInfo_t& added) {
+  keepFlagRowsInStep();
   const Write_Lock_Guard guard(m_lock);
   return m_impl->AddUserTemplate(client, added);
 }
@@ -66,6 +79,7 @@ int32_t CUserTemplateLog::ModifyUserTemplate(const ClientOPInfo_t& client, int8_
                                              int8_t autoLoad, int8_t autoOpen, int8_t isShared,
                                              const templateName_t& key, const std::string& content,
                                              int32_t addition, const std::string& memo) {
+  keepFlagRowsInStep();
   const Write_Lock_Guard guard(m_lock);
   return m_impl->ModifyUserTemplate(client, type, autoLoad, autoOpen, isShared, key, content,
                                     addition, memo);
@@ -74,6 +88,7 @@ int32_t CUserTemplateLog::ModifyUserTemplate(const ClientOPInfo_t& client, int8_
 int32_t CUserTemplateLog::ModifyUserTemplateName(const ClientOPInfo_t& client,
                                                  const templateName_t& oldKey,
                                                  const templateName_t& newKey) {
+  keepFlagRowsInStep();
   const Write_Lock_Guard guard(m_lock);
   return m_impl->ModifyUserTemplateName(client, oldKey, newKey);
 }
@@ -81,30 +96,35 @@ int32_t CUserTemplateLog::ModifyUserTemplateName(const ClientOPInfo_t& client,
 int32_t CUserTemplateLog::DelUserTemplate(const ClientOPInfo_t& client,
                                           const std::list<templateName_t>& keys,
                                           uint32_t& deleted) {
+  keepFlagRowsInStep();
   const Write_Lock_Guard guard(m_lock);
   return m_impl->DelUserTemplate(client, keys, deleted);
 }
 
 int32_t CUserTemplateLog::SetUserTemplateAutoLoadAttr(const ClientOPInfo_t& client, int8_t type,
                                                       const templateName_t& key, int8_t value) {
+  keepFlagRowsInStep();
   const Write_Lock_Guard guard(m_lock);
   return m_impl->SetUserTemplateAutoLoadAttr(client, type, key, value);
 }
 
 int32_t CUserTemplateLog::SetUserTemplateAutoOpenAttr(const ClientOPInfo_t& client, int8_t type,
                                                       const templateName_t& key, int8_t value) {
+  keepFlagRowsInStep();
   const Write_Lock_Guard guard(m_lock);
   return m_impl->SetUserTemplateAutoOpenAttr(client, type, key, value);
 }
 
 int32_t CUserTemplateLog::SetUserTemplateAdditionAttr(const ClientOPInfo_t& client, int8_t type,
                                                       const templateName_t& key, int8_t value) {
+  keepFlagRowsInStep();
   const Write_Lock_Guard guard(m_lock);
   return m_impl->SetUserTemplateAdditionAttr(client, type, key, value);
 }
 
 int32_t CUserTemplateLog::SetUserTemplateSharedAttr(const ClientOPInfo_t& client, int8_t type,
                                                     const templateName_t& key, int8_t value) {
+  keepFlagRowsInStep();
   const Write_Lock_Guard guard(m_lock);
   return m_impl->SetUserTemplateSharedAttr(client, type, key, value);
 }

@@ -1,6 +1,7 @@
 #include "fm/filter_rule_engine.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/alarm/rule_text.h"
 #include "platform/host/events.h"
@@ -57,6 +58,19 @@ int32_t CAlmFiltRuleMgrBase::queryAlarmShieldNameValue(NameValueList& nameValues
   traceError("CAlmFiltRuleMgrBase::queryAlarmShieldNameValue, ValueList result = [%d]",
              Result::Fail);
   return Result::Fail;
+}
+
+int32_t CAlmFiltRuleMgrBase::readStoredNameValues(bool northbound, NameValueList& nameValues) {
+  QzFMAlarmShieldAttrList stored;
+  {
+    // Writers hold it over their whole transaction.
+    Read_Lock_Guard guard(m_ShieldListMutex);
+    QzFMAlarmShieldPO store;
+    std::ignore = store.init(northbound);  // It always succeeds.
+    if (const int32_t result = store.getFilterCond(stored, {}); result != Result::Ok) return result;
+  }
+  ShieldList2NameValue(stored, nameValues);
+  return Result::Ok;
 }
 
 int32_t CAlmFiltRuleMgrBase::ShieldList2NameValue(const QzFMAlarmShieldAttrList& rules,

@@ -1,8 +1,12 @@
 // Deleting rules, and taking a deleted object out of them.
+#include <algorithm>
+
 #include "fm/filter_rule_engine.h"
 #include "platform/alarm/fdn.h"
 #include "platform/alarm/validity.h"
 #include "platform/base/batch_result.h"
+#include "platform/base/text.h"
+#include "src/fm/fmAlarmShield/conditions.h"
 #include "src/fm/fmAlarmShield/operation.h"
 
 namespace Zovoru {
@@ -10,11 +14,18 @@ namespace {
 
 constexpr FilterRuleOperation kDelete{"delAlmFiltRules"};
 constexpr FilterRuleOperation kRemoveObject{"delMOForFiltRules", Result::Fail};
+constexpr FilterRuleOperation kDisown{"deleteOwner"};
 
-// The marker of all NEs, and any other text that is not an object's FDN, would match the NE sources
-// of objects that are not removed.
-bool namesOneObject(const std::string& fdn) {
-  return fdn != kAllObjectsFdn && CAlmValidCheck::isFDNValid(fdn);
+// Takes the marker of all NEs out of the NE and FDN values, and the conditions that it leaves
+// empty. Whether the rule still names an NE source.
+bool dropAllObjectsMarkers(FilterParamList& conditions) {
+  for (FilterParam& condition : conditions) {
+    if (holdsFdns(condition)) std::erase(condition.Values, std::string(kAllObjectsFdn));
+  }
+  std::erase_if(conditions, [](const FilterParam& condition) {
+    return isNESource(condition) && condition.Values.empty();
+  });
+  return std::ranges::any_of(conditions, isNESource);
 }
 
 }  // namespace
@@ -37,26 +48,22 @@ int32_t CAlmFiltRuleMgrBase::delAlmFiltRules(const QzFMAlarmShieldAttrList& rule
     return Result::Fail;
   }
   QzFMAlarmShieldAttrList gone;
+  const auto isGone = [&](int32_t id) {
+    return std::ranges::find(gone, id, &QzFMAlarmShieldAttr::FilterID) != gone.end();
+  };
+  // A rule whose transaction throws fails alone: those deleted before it stay deleted, so the
+  // answer must say that only part of the request took effect.
   const auto deleteEach = [&](SAConnection& db) {
     FailedIds failures;
     for (const QzFMAlarmShieldAttr& rule : rules) {
-      bool rowsWereGone = false;
-      // A rule whose transaction throws fails alone: those deleted before it stay deleted, so the
-      // answer must say that only part of the request took effect.
-      const int32_t result = kDelete.run([&] {
-        return inTransaction(db, [&](SAConnection&) {
-          const int32_t removed = deleteRule(db, rule);
-          // A held rule whose rows were deleted beneath the service must not act on until a
-          // restart: it loses its owner and leaves the held list, and still counts as not found.
-          if (removed != Result::NothingToDelete || !findHeld(rule.FilterID)) return removed;
-          rowsWereGone = true;
-          return deleteOwner(db, rule);
-        });
-      });
-      if (result == Result::Ok) gone.push_back(rule);
-      if (result != Result::Ok || rowsWereGone) {
-        addFailedId(failures, rule.FilterID, rowsWereGone ? Result::NothingToDelete : result);
-      }
+      const int32_t result = kDelete.run(
+          [&] { return inTransaction(db, [&](SAConnection&) { return deleteRule(db, rule); }); });
+      if (result != Result::Ok) addFailedId(failures, rule.FilterID, result);
+      // A held rule whose rows were deleted beneath the service must not act on until a restart:
+      // it leaves the held list, and still counts as not found. A rule named again has gone.
+      const bool vanished = result == Result::NothingToDelete && findHeld(rule.FilterID) &&
+                            !isGone(rule.FilterID) && disowns(db, rule);
+      if (result == Result::Ok || vanished) gone.push_back(rule);
     }
     failed = countFailedIds(failures);
     return batchResult(failures, rules.size());
@@ -81,18 +88,25 @@ int32_t CAlmFiltRuleMgrBase::deleteOwner(SAConnection& db, const QzFMAlarmShield
   return CFuncRuleRelationMgr::instance()->delRecordEx(db, owner);
 }
 
-int32_t CAlmFiltRuleMgrBase::delMOForFiltRules(const std::string& fdn,
+bool CAlmFiltRuleMgrBase::disowns(SAConnection& db, const QzFMAlarmShieldAttr& rule) const {
+  const int32_t result = kDisown.run(
+      [&] { return inTransaction(db, [&](SAConnection&) { return deleteOwner(db, rule); }); });
+  return result == Result::Ok;
+}
+
+int32_t CAlmFiltRuleMgrBase::delMOForFiltRules(const std::string& given,
                                                QzFMAlarmShieldAttrList& deleted,
                                                QzFMAlarmShieldAttrList& updated, int32_t& found,
                                                int32_t& processed) {
   const FunctionTrace scope("CAlmFiltRuleMgrBase::delMOForFiltRules");
+  const std::string fdn = asStoredName(given);  // As rules name it.
   if (!m_alarmShieldDB) {
     traceInfo("CAlmFiltRuleMgrBase::delMOForFiltRules, m_alarmShieldDB is NULL");
     return Result::Fail;
   }
   found = 0;
   processed = 0;
-  if (!namesOneObject(fdn)) {
+  if (!CAlmValidCheck::namesOneObject(fdn)) {
     traceInfo("CAlmFiltRuleMgrBase::delMOForFiltRules, %s names no object", fdn);
     return Result::Ok;
   }
@@ -152,12 +166,13 @@ int32_t CAlmFiltRuleMgrBase::removeObject(SAConnection& db, ObjectRemoval& remov
   }
   // Read before the commit, so that a failure cannot leave the held list behind the tables.
   result = updateIds.empty() ? Result::Ok : m_alarmShieldDB->getFilterCond(db, updated, updateIds);
-  return result == Result::Ok ? deleteWidenedRules(db, removal) : result;
+  return result == Result::Ok ? settleWidenedRules(db, removal) : result;
 }
 
-// A rule that names the marker of all NEs after the object, where the marker counts for nothing,
-// would cover all NEs without the object. It goes instead.
-int32_t CAlmFiltRuleMgrBase::deleteWidenedRules(SAConnection& db, ObjectRemoval& removal) const {
+// The marker of all NEs counts only as the first value of its condition, so a rule that names it
+// after the object would cover all NEs without the object. The marker goes instead, and the rule
+// goes when nothing else that it named is left.
+int32_t CAlmFiltRuleMgrBase::settleWidenedRules(SAConnection& db, ObjectRemoval& removal) const {
   auto& updated = removal.updated;
   for (auto rule = updated.begin(); rule != updated.end();) {
     const QzFMAlarmShieldAttr* held = findHeld(rule->FilterID);
@@ -165,8 +180,13 @@ int32_t CAlmFiltRuleMgrBase::deleteWidenedRules(SAConnection& db, ObjectRemoval&
       ++rule;
       continue;
     }
-    if (const int32_t result = deleteRule(db, {rule->FilterID}); result != Result::Ok) {
-      return result;
+    const bool namesMore = dropAllObjectsMarkers(rule->Params);
+    const int32_t result = namesMore ? m_alarmShieldDB->dropAllObjectsMarkers(db, rule->FilterID)
+                                     : deleteRule(db, {rule->FilterID});
+    if (result != Result::Ok) return result;
+    if (namesMore) {
+      ++rule;
+      continue;
     }
     removal.deleted.push_back({rule->FilterID});
     rule = updated.erase(rule);

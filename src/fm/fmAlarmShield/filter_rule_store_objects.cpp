@@ -75,6 +75,14 @@ int32_t QzFMAlarmShieldPO::delMO(SAConnection& db, const std::string& fdn,
   return deleteNESources(db, namesObject(fdn) + " and " + isAnyOf("ID", updateIds));
 }
 
+int32_t QzFMAlarmShieldPO::dropAllObjectsMarkers(SAConnection& db, int32_t id) const {
+  const std::string marker(kAllObjectsFdn);
+  return deleteNESources(
+      db, SACondition("ID = ?", {int64_t{id}}) + " and " +
+              SACondition("NESource in (?, ?)",
+                          {neSourceText(RuleKey::Fdn, marker), neSourceText(RuleKey::NE, marker)}));
+}
+
 int32_t QzFMAlarmShieldPO::deleteNESources(SAConnection& db, const SACondition& rows) const {
   const SqlText statement = "delete from " + m_idTable + " where " + rows;
   traceInfo("QzFMAlarmShieldPO::delMO selectorSQL:%s", statement.text());

@@ -50,6 +50,16 @@ int32_t replaceOwner(SAConnection& db, const FuncRuleRelation_t& owner) {
   return added;
 }
 
+// Each id once, in its last form, where it is last named.
+QzFMAlarmShieldAttrList lastFormOfEach(const QzFMAlarmShieldAttrList& rules) {
+  QzFMAlarmShieldAttrList each;
+  for (const QzFMAlarmShieldAttr& rule : rules) {
+    each.remove_if([&](const auto& earlier) { return earlier.FilterID == rule.FilterID; });
+    each.push_back(rule);
+  }
+  return each;
+}
+
 }  // namespace
 
 int32_t CAlmFiltRuleMgrBase::addAlmFiltRules(QzFMAlarmShieldAttrList& rules,
@@ -133,9 +143,16 @@ int32_t CAlmFiltRuleMgrBase::storeNewRules(SAConnection& db, const QzFMAlarmShie
 
 int32_t CAlmFiltRuleMgrBase::updateAlmFiltRules(QzFMAlarmShieldAttrList& rules,
                                                 QzFMAlarmShieldAttrList& updated,
-                                                const StringList& functionIds, uint32_t& failed,
-                                                QzFMAlarmShieldAttrList* replaced,
-                                                QzFMAlarmShieldAttrList* gone) {
+                                                const StringList& functionIds, uint32_t& failed) {
+  UpdatedRules changes;
+  const int32_t result = updateHeldRules(rules, functionIds, changes, failed);
+  updated.splice(updated.end(), changes.rewritten);
+  return result;
+}
+
+int32_t CAlmFiltRuleMgrBase::updateHeldRules(QzFMAlarmShieldAttrList& rules,
+                                             const StringList& functionIds, UpdatedRules& changes,
+                                             uint32_t& failed) {
   return kUpdate.run([&] {
     if (!toHeldForms(rules, "updateAlmFiltRules")) return Result::Fail;
     if (!m_alarmShieldDB) {
@@ -154,14 +171,17 @@ int32_t CAlmFiltRuleMgrBase::updateAlmFiltRules(QzFMAlarmShieldAttrList& rules,
     const int32_t result = kUpdate.onConnection(
         [&](SAConnection& db) { return rewriteRules(db, rules, functionIds, rewrite, failed); });
     // Whatever ended the work, the rules that it committed are held in their new form.
-    if (replaced) collectHeld(rewrite.rewritten, *replaced);
-    replaceHeld(rewrite.rewritten);
-    updated.splice(updated.end(), rewrite.rewritten);
-    QzFMAlarmShieldAttrList vanished = heldVersionsOf(rewrite.vanished);
-    DelCondListFromMem(vanished);
-    if (gone) gone->splice(gone->end(), vanished);
+    holdRewrite(rewrite, changes);
     return result;
   });
+}
+
+void CAlmFiltRuleMgrBase::holdRewrite(const Rewrite& rewrite, UpdatedRules& changes) {
+  collectHeld(rewrite.rewritten, changes.before);
+  changes.rewritten = lastFormOfEach(rewrite.rewritten);
+  replaceHeld(changes.rewritten);
+  changes.gone = heldVersionsOf(lastFormOfEach(rewrite.vanished));
+  DelCondListFromMem(changes.gone);
 }
 
 int32_t CAlmFiltRuleMgrBase::checkAllHeld(const QzFMAlarmShieldAttrList& rules) const {
@@ -179,11 +199,7 @@ int32_t CAlmFiltRuleMgrBase::checkAllHeld(const QzFMAlarmShieldAttrList& rules) 
 // updates.
 int32_t CAlmFiltRuleMgrBase::checkRuleMaxAfterUpdate(const QzFMAlarmShieldAttrList& rules) const {
   if (CheckRuleMax({}) != Result::Ok) return Result::Ok;
-  QzFMAlarmShieldAttrList rewritten;  // Each id once, in its last form.
-  for (const QzFMAlarmShieldAttr& rule : rules) {
-    rewritten.remove_if([&](const auto& earlier) { return earlier.FilterID == rule.FilterID; });
-    rewritten.push_back(rule);
-  }
+  const QzFMAlarmShieldAttrList rewritten = lastFormOfEach(rules);
   QzFMAlarmShieldAttrList others = m_ShieldList;
   others.remove_if([&](const QzFMAlarmShieldAttr& held) {
     return std::ranges::find(rewritten, held.FilterID, &QzFMAlarmShieldAttr::FilterID) !=
@@ -192,6 +208,8 @@ int32_t CAlmFiltRuleMgrBase::checkRuleMaxAfterUpdate(const QzFMAlarmShieldAttrLi
   return CheckRuleMax(others, rewritten);
 }
 
+// Each rule in a transaction of its own, so that one that fails, even by an exception, leaves the
+// rules before it rewritten and the ones after it to be tried.
 int32_t CAlmFiltRuleMgrBase::rewriteRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,
                                           const StringList& functionIds, Rewrite& rewrite,
                                           uint32_t& failed) const {
@@ -199,33 +217,33 @@ int32_t CAlmFiltRuleMgrBase::rewriteRules(SAConnection& db, const QzFMAlarmShiel
   auto nextFunctionId = functionIds.begin();
   for (const QzFMAlarmShieldAttr& rule : rules) {
     const auto* functionId = nextFunctionId == functionIds.end() ? nullptr : &*nextFunctionId++;
-    bool filled = true;
-    bool rowsWereGone = false;
-    const int32_t result = inTransaction(db, [&](SAConnection&) {
-      if (const int32_t sources = fillWorkTable(db, {rule}); sources != Result::Ok) {
-        traceError("CAlmFiltRuleMgrBase::updateAlmFiltRules, insertFDN failed!");
-        filled = false;
-        return sources;
-      }
-      const int32_t rewritten = rewriteRule(db, rule, functionId);
-      if (rewritten == Result::Ok) return emptyWorkTable(db);
-      // As a deletion does, a rule whose rows were deleted beneath the service stops acting.
-      if (rewritten != Result::NothingToDelete) return rewritten;
-      rowsWereGone = true;
-      const int32_t owner = deleteOwner(db, rule);
-      return owner == Result::Ok ? emptyWorkTable(db) : owner;
-    });
-    // Without its NE sources no later rule can be written either.
-    if (!filled) return result;
-    if (result == Result::Ok && !rowsWereGone) {
+    const int32_t result = kUpdate.run([&] { return rewriteInTransaction(db, rule, functionId); });
+    if (result == Result::Ok) {
       rewrite.rewritten.push_back(rule);
       continue;
     }
-    if (result == Result::Ok) rewrite.vanished.push_back({rule.FilterID});
-    addFailedId(failures, rule.FilterID, rowsWereGone ? Result::NothingToDelete : result);
+    addFailedId(failures, rule.FilterID, result);
+    // As a deletion does, a rule whose rows were deleted beneath the service stops acting.
+    if (result == Result::NothingToDelete && disowns(db, rule)) {
+      rewrite.vanished.push_back({rule.FilterID});
+    }
   }
   failed = countFailedIds(failures);
   return batchResult(failures, rules.size());
+}
+
+// NothingToDelete when the rule has no rows to rewrite. Then nothing is written.
+int32_t CAlmFiltRuleMgrBase::rewriteInTransaction(SAConnection& db, const QzFMAlarmShieldAttr& rule,
+                                                  const std::string* functionId) const {
+  return inTransaction(db, [&](SAConnection&) {
+    int32_t result = fillWorkTable(db, {rule});
+    if (result != Result::Ok) {
+      traceError("CAlmFiltRuleMgrBase::updateAlmFiltRules, insertFDN failed!");
+      return result;
+    }
+    result = rewriteRule(db, rule, functionId);
+    return result == Result::Ok ? emptyWorkTable(db) : result;
+  });
 }
 
 // Without a function id the rule keeps its owner.

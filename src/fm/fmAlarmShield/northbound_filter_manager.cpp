@@ -53,12 +53,11 @@ int32_t CNBAlmFilterMgr::updateNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
                                               const StringList& functionIds, uint32_t& failed) {
   traceInfo("CNBAlmFilterMgr::updateNBAlmFiltRules, update start");
   MutexGuard change(m_changeMutex);
-  QzFMAlarmShieldAttrList updated;  // What the caller's list holds already is not stored.
-  QzFMAlarmShieldAttrList gone;
-  const int32_t result = updateAlmFiltRules(rules, updated, functionIds, failed, nullptr, &gone);
-  announce(Notice::NorthboundRulesUpdated, updated);
-  announce(Notice::NorthboundRulesDeleted, gone);
-  changed.splice(changed.end(), updated);
+  UpdatedRules updated;  // What the caller's list holds already is not stored.
+  const int32_t result = updateHeldRules(rules, functionIds, updated, failed);
+  announce(Notice::NorthboundRulesUpdated, updated.rewritten);
+  announce(Notice::NorthboundRulesDeleted, updated.gone);
+  changed.splice(changed.end(), updated.rewritten);
   return result;
 }
 

@@ -72,19 +72,18 @@ int32_t QzFMAlarmShieldManager::updataAlarmShieldAttr(QzFMAlarmShieldAttrList& r
                                                       uint32_t& failed) {
   traceInfo("QzFMAlarmShieldManager::updataAlarmShieldAttr:update begin.");
   MutexGuard change(m_changeMutex);
-  QzFMAlarmShieldAttrList updated;  // What the caller's list holds already is not stored.
-  QzFMAlarmShieldAttrList before;
-  QzFMAlarmShieldAttrList gone;
-  const int32_t result = updateAlmFiltRules(rules, updated, functionIds, failed, &before, &gone);
-  if (updated.empty() && gone.empty()) return result;
+  UpdatedRules updated;  // What the caller's list holds already is not stored.
+  const int32_t result = updateHeldRules(rules, functionIds, updated, failed);
+  if (updated.rewritten.empty() && updated.gone.empty()) return result;
 
+  QzFMAlarmShieldAttrList before = updated.before;
+  before.insert(before.end(), updated.gone.begin(), updated.gone.end());
   NameValueList released;
-  before.insert(before.end(), gone.begin(), gone.end());
   getOMCShieldAttr(before, released);
-  announce(Notice::ShieldRulesUpdated, updated);
-  announce(Notice::ShieldRulesDeleted, gone);
+  announce(Notice::ShieldRulesUpdated, updated.rewritten);
+  announce(Notice::ShieldRulesDeleted, updated.gone);
   announceReleased(released);
-  changed.splice(changed.end(), updated);
+  changed.splice(changed.end(), updated.rewritten);
   return result;
 }
 

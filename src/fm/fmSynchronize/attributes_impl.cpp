@@ -4,6 +4,7 @@
 #include "platform/base/result.h"
 #include "platform/base/trace.h"
 #include "platform/host/inventory.h"
+#include "platform/store/current_alarms.h"
 
 namespace Zovoru {
 namespace {
@@ -27,14 +28,6 @@ NetworkFlags readFlags(const NameValueList& values) {
     }
   }
   return flags;
-}
-
-// An entry is kept by the NE's OID, which need not be its FDN.
-bool liesByItsFdnAtOrBelow(const std::string& object, const std::string& oid) {
-  if (oid == kWholeNetwork) return false;
-  std::string fdn;
-  return ProductCustomizeModuleManager::instance()->oid2Fdn(oid, fdn) == Result::Ok &&
-         CAlmValidCheck::isFdnParent(object, fdn, /*includeSelf=*/true);
 }
 
 }  // namespace
@@ -61,7 +54,7 @@ int32_t CNEAutoSynAttrMgrImpl::getNEAutoSynAttrs(const ClientOPInfo_t& /*client*
   entries.clear();
   Read_Lock_Guard guard(m_lock);
   for (const std::string& oid : oids) {
-    if (const CNEAutoSynAttr_t* entry = find(oid)) entries.push_back(*entry);
+    if (const CNEAutoSynAttr_t* entry = find(asStoredName(oid))) entries.push_back(*entry);
   }
   traceInfo("CNEAutoSynAttrMgrImpl::getNEAutoSynAttrs, size is: %d", entries.size());
   return ifLoaded(Result::Ok);
@@ -73,7 +66,7 @@ int32_t CNEAutoSynAttrMgrImpl::needInteruptSyn(const std::string& oid) const {
     traceDebug("CNEAutoSynAttrMgrImpl::needInteruptSyn: %s syn necessary.(Allnet)", oid);
     return Result::Ok;
   }
-  if (const auto* own = find(oid); own && own->IsRecoverSyn) {
+  if (const auto* own = find(asStoredName(oid)); own && own->IsRecoverSyn) {
     traceDebug("CNEAutoSynAttrMgrImpl::needInterupt: %s syn necessary.", oid);
     return Result::Ok;
   }
@@ -83,7 +76,7 @@ int32_t CNEAutoSynAttrMgrImpl::needInteruptSyn(const std::string& oid) const {
 
 void CNEAutoSynAttrMgrImpl::setNEAutoSynTime(const std::string& oid, int32_t time) {
   Write_Lock_Guard guard(m_lock);
-  const auto found = m_entries.find(oid);
+  const auto found = m_entries.find(asStoredName(oid));
   if (found != m_entries.end()) found->second.LastSynTime = time;
 }
 
@@ -104,16 +97,35 @@ int32_t CNEAutoSynAttrMgrImpl::setNESynAttr(const NameValueList& values) {
   return Result::Ok;
 }
 
-int32_t CNEAutoSynAttrMgrImpl::delMO(const std::string& fdn) {
+int32_t CNEAutoSynAttrMgrImpl::delMO(const std::string& given) {
+  const std::string fdn = asStoredName(given);
   traceInfo("CNEAutoSynAttrMgrImpl::delMO, fdn is: %s", fdn);
+  // The marker of all NEs, or a text that ends with a dot, names no object, so no entry lies below
+  // it: the whole network's entry least of all.
+  if (!CAlmValidCheck::namesOneObject(fdn)) return Result::Ok;
+  // The inventory may have forgotten the NE already, and then the current alarms may still tell.
+  std::map<std::string, std::string> withAlarms;
+  if (CurAlmMgr::instance()->getNEFdnsInAlmList(withAlarms) != Result::Ok) {
+    traceError("CNEAutoSynAttrMgrImpl::delMO, the NEs of the current alarms are not known");
+  }
   Write_Lock_Guard guard(m_lock);
+  const auto liesByItsFdnBelow = [&](const std::string& oid) {
+    const auto below = [&](const std::string& its) {
+      return CAlmValidCheck::isFdnParent(fdn, its, /*includeSelf=*/true);
+    };
+    const auto now = fdnNowOf(oid);
+    const auto known = m_fdns.find(oid);
+    const auto alarmed = withAlarms.find(oid);
+    return (now && below(*now)) || (known != m_fdns.end() && below(known->second)) ||
+           (alarmed != withAlarms.end() && below(alarmed->second));
+  };
   StringList leaving;
   StringList byTheirFdn;
   for (const auto& [oid, entry] : m_entries) {
     traceInfo("CNEAutoSynAttrMgrImpl::delMO mo:%s in rules ", oid);
     if (CAlmValidCheck::isFdnParent(fdn, oid, /*includeSelf=*/true)) {
       leaving.push_back(oid);
-    } else if (liesByItsFdnAtOrBelow(fdn, oid)) {
+    } else if (oid != kWholeNetwork && liesByItsFdnBelow(oid)) {
       leaving.push_back(oid);
       byTheirFdn.push_back(oid);
     }
@@ -124,8 +136,20 @@ int32_t CNEAutoSynAttrMgrImpl::delMO(const std::string& fdn) {
     traceError("CNEAutoSynAttrMgrImpl::delMO, do_delNEAutoSynAttr failed");
     return result;
   }
-  for (const std::string& oid : leaving) m_entries.erase(oid);
+  for (const std::string& oid : leaving) {
+    m_entries.erase(oid);
+    m_fdns.erase(oid);
+  }
   return Result::Ok;
+}
+
+std::optional<std::string> CNEAutoSynAttrMgrImpl::fdnNowOf(const std::string& oid) {
+  std::string fdn;
+  if (oid == kWholeNetwork ||
+      ProductCustomizeModuleManager::instance()->oid2Fdn(oid, fdn) != Result::Ok) {
+    return std::nullopt;
+  }
+  return fdn;
 }
 
 int32_t CNEAutoSynAttrMgrImpl::ifLoaded(int32_t result) const {

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "fm/ne_synchronisation_attributes.h"
 
@@ -10,8 +12,9 @@ namespace Zovoru {
 
 class CNEAutoSynAttrMgrImpl {
  public:
-  // Reads the table. After a failure the rows read before it are added to the entries, and it may
-  // be called again: a table read whole replaces the entries, which keep their stamps.
+  // Reads the table, and asks the inventory for the FDNs of its OIDs. After a failure the rows read
+  // before it are added to the entries, and it may be called again: a table read whole replaces the
+  // entries, which keep their stamps.
   [[nodiscard]] int32_t init();
   bool isLoaded() const { return m_loaded; }
 
@@ -31,6 +34,9 @@ class CNEAutoSynAttrMgrImpl {
   [[nodiscard]] static int32_t do_delNEAutoSynAttr(const std::string& fdn,
                                                    const StringList& others);
 
+  // The FDN that the inventory gives for an entry's OID now.
+  static std::optional<std::string> fdnNowOf(const std::string& oid);
+
   // `result`, or Fail with a trace when the entries may be incomplete.
   int32_t ifLoaded(int32_t result) const;
 
@@ -41,6 +47,9 @@ class CNEAutoSynAttrMgrImpl {
   std::atomic<bool> m_loaded = false;  // Set by init alone.
   mutable RW_Lock m_lock;
   std::map<std::string, CNEAutoSynAttr_t> m_entries;  // By OID. Guarded by m_lock.
+  // The FDNs that the inventory gave for the entries' OIDs when they were read, by OID, so that the
+  // entries of an NE that it has forgotten since can still be found. Guarded by m_lock.
+  std::map<std::string, std::string> m_fdns;
 };
 
 }  // namespace Zovoru

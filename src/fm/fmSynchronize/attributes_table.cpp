@@ -61,7 +61,12 @@ int32_t CNEAutoSynAttrMgrImpl::init() {
         }
         return Result::Ok;
       });
+  std::map<std::string, std::string> fdns;
+  for (const auto& [oid, entry] : read) {
+    if (auto fdn = fdnNowOf(oid)) fdns.emplace_hint(fdns.end(), oid, std::move(*fdn));
+  }
   Write_Lock_Guard guard(m_lock);
+  for (auto& [oid, fdn] : fdns) m_fdns.insert_or_assign(oid, std::move(fdn));
   if (result != Result::Ok) {
     m_entries.merge(read);
     return result;

@@ -94,13 +94,16 @@ int32_t QzFMAlmSynOperatorWrapper::CheckNeAlm(const ClientOPInfo_t& client, cons
                                               FailedNEs& failures) const try {
   const FunctionTrace scope(kCheck);
   const ITOpInfo caller{client.Token};
+  bool stopping = false;
   for (const std::string& oid : oids) {
-    const int32_t result = OnlyOneNeSyn(caller, oid, SynMode::ClientCheck);
+    // The NEs that a stop leaves unchecked count as failed: the answer must not claim them.
+    stopping = stopping || SynRun::isServiceStopping(kCheck);
+    const int32_t result =
+        stopping ? Result::Fail : OnlyOneNeSyn(caller, oid, SynMode::ClientCheck);
     if (result != Result::Ok) {
       traceError("CheckNeAlm, Syn Alarm Failed: %s", oid);
       addFdnToErrMap(failures, oid, result);
     }
-    if (SynRun::isServiceStopping(kCheck)) break;
   }
   return checkResult(failures, oids.size());
 } catch (...) {

@@ -65,7 +65,7 @@ class DeviceQuery {
 
   int32_t fetch(DEVBusinessExtension& extension) {
     m_fetched.clear();
-    return extension.getNeActiveAlarm(m_caller, m_ne.FDN, m_fetched, m_mode);
+    return extension.getNeActiveAlarm(m_caller, fromStoredName(m_ne.FDN), m_fetched, m_mode);
   }
 
   void traceIfFailed(int32_t answer) const {
@@ -128,8 +128,8 @@ int32_t QzFMAlmSynOperatorWrapper::setSystemSynFlag(bool flag) {
 int32_t QzFMAlmSynOperatorWrapper::OnlyOneNeSyn(const ITOpInfo& caller, const std::string& oid,
                                                 int32_t mode) const try {
   const FunctionTrace scope(kOperation);
-  NEInfo_t ne{.OID = oid};
-  const int32_t mapped = ProductCustomizeModuleManager::instance()->oid2Fdn(oid, ne.FDN);
+  NEInfo_t ne{.OID = asStoredName(oid)};
+  const int32_t mapped = ProductCustomizeModuleManager::instance()->oid2Fdn(ne.OID, ne.FDN);
   if (mapped != Result::Ok) return mapped;
   if (dropIfGone(ne.FDN) || SynRun::isServiceStopping(kOperation)) return Result::Fail;
   // The management system raises its own alarms; no device reports them. Its OID need not be its
@@ -142,7 +142,7 @@ int32_t QzFMAlmSynOperatorWrapper::OnlyOneNeSyn(const ITOpInfo& caller, const st
   if (const int32_t known = SynRun::knowShieldRules(); known != Result::Ok) return known;
   ReportedAlarms alarms = device.reported();
   filterByShieldRule(alarms);
-  return SynAlmLog(oid, alarms);
+  return SynAlmLog(ne.OID, alarms);
 } catch (...) {
   traceError("OnlyOneNeSyn, throw some exception, szOid:%s", oid);
   return Result::UnexpectedException;

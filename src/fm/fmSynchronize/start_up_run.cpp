@@ -56,13 +56,18 @@ int32_t singleNEs(const QzFMAlmSynOperatorWrapper& synchroniser, const NEAutoSyn
                   SynRun::Tally& tally, SynRun::Announcement& announcement) {
   const ITOpInfo caller = SynRun::serviceAsCaller(kOperation);
   CFMDelayCounter pacing = SynRun::pacing();
+  bool stopping = false;
   for (const CNEAutoSynAttr_t& entry : entries) {
-    if (entry.IsStartSyn) {
-      tally.count(entry.NeOid, oneNE(synchroniser, caller, entry.NeOid));
-      pacing.IncreaseCount();
-      traceInfo("QzFMAlmSynOperatorWrapper::SystemStartSyn, SynNE is: %s", entry.NeOid);
+    if (!entry.IsStartSyn) continue;
+    // The NEs that a stop leaves out count as failed.
+    stopping = stopping || SynRun::isServiceStopping(kOperation);
+    if (stopping) {
+      tally.count(entry.NeOid, Result::Fail);
+      continue;
     }
-    if (SynRun::isServiceStopping(kOperation)) break;
+    tally.count(entry.NeOid, oneNE(synchroniser, caller, entry.NeOid));
+    pacing.IncreaseCount();
+    traceInfo("QzFMAlmSynOperatorWrapper::SystemStartSyn, SynNE is: %s", entry.NeOid);
   }
   announcement.end(tally);
   return tally.result();

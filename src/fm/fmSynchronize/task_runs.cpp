@@ -80,7 +80,10 @@ int32_t QzFMAutoNESyncTaskImpl::transformInfo(const std::string& parameters, Str
 }
 
 void QzFMAutoNESyncTaskImpl::synUnknowNEAlarms() {
-  // The store comes first: an NE that is created in between is then in the inventory.
+  // The store comes first: an NE that is created in between is then in the inventory. Both give
+  // the stored forms of the names, so an NE whose name is not UTF-8 is known too. A name that an
+  // earlier version stored with U+FFFD in place of such bytes is no NE's: its alarms go, and the
+  // NE's next synchronisation raises those that are active under its name.
   std::set<std::string> withAlarms;
   if (CurAlmMgr::instance()->getAllNEInAlmList(withAlarms) != Result::Ok) {
     traceError("QzFMAutoNESyncTaskImpl::synUnknowNEAlarms, getAllNEInAlmList fail!");

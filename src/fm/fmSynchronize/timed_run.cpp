@@ -73,12 +73,17 @@ class TimedRun {
                                       m_tally.failures);
     const ITOpInfo caller = SynRun::serviceAsCaller(kOperation);
     CFMDelayCounter pacing = SynRun::pacing();
+    bool stopping = false;
     for (const CNEAutoSynAttr_t& entry : entries) {
-      if (isDue(entry)) {
-        oneNE(caller, entry.NeOid);
-        pacing.IncreaseCount();
+      if (!isDue(entry)) continue;
+      // The NEs that a stop leaves out count as failed, and stay due.
+      stopping = stopping || SynRun::isServiceStopping(kOperation);
+      if (stopping) {
+        m_tally.count(entry.NeOid, Result::Fail);
+        continue;
       }
-      if (hasCycle(entry) && SynRun::isServiceStopping(kOperation)) break;
+      oneNE(caller, entry.NeOid);
+      pacing.IncreaseCount();
     }
     announcement.end(m_tally);
     return m_tally.result();

@@ -133,13 +133,11 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
   uint32_t failed = given;
   Written written;
   const int32_t stored = storeChange(operation, work, delayDays, startTime, written);
-  int32_t result = stored;
-  if (stored == Result::Ok) {
-    holdAckMode(work.ackMode);
-    result = setAckCondToMem(operation, work, written, failed);
-  }
+  int32_t result =
+      stored == Result::Ok ? setAckCondToMem(operation, work, written, failed) : stored;
   const bool rulesChanged = stored == Result::Ok && Result::isOkOrPartial(result);
   if (rulesChanged) {
+    holdAckMode(work.ackMode);
     if (isNewStartTime(startTime)) {
       detail += auditPart(AuditName::StartTime, StringToWstring(startTime));
     }
@@ -206,9 +204,10 @@ int32_t QzFMAutoAckAlarm::storeChange(int32_t operation, const WorkList& work, i
   const std::string newStartTime = isNewStartTime(startTime) ? startTime : "";
   return withTransaction("QzFMAutoAckAlarm::setAckCond", Result::Fail, [&](SAConnection& db) {
     written = {};
-    if (!storeAckMode(db, work.ackMode)) return Result::Fail;
     if (!setAckCondToDB(db, operation, work, written)) return Result::Fail;
+    // A change that finds none of its rules puts nothing else in force either.
     if (!Result::isOkOrPartial(outcomeOf(work, written))) return Result::Ok;
+    if (!storeAckMode(db, work.ackMode)) return Result::Fail;
     return storeParameters(db, delayDays, newStartTime) ? Result::Ok : Result::Fail;
   });
 }

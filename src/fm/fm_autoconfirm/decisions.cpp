@@ -1,5 +1,4 @@
 // Which alarms the rules acknowledge. This runs for every cleared alarm, and allocates nothing.
-#include <algorithm>
 
 #include "fm/auto_acknowledge.h"
 #include "platform/base/clock.h"
@@ -39,8 +38,7 @@ bool QzFMAutoAckAlarm::needDelayTimeAck(const AlmRecord_t& alarm) const {
 
 bool QzFMAutoAckAlarm::anyRuleMatches(int32_t ackType, const AlmRecord_t& alarm) const {
   Read_Lock_Guard guard(lockOf(ackType));
-  return std::ranges::any_of(expressionsOf(*this, ackType, ruleSetInForce()),
-                             [&](const auto& rule) { return rule.expression->matches(alarm); });
+  return expressionsOf(*this, ackType, ruleSetInForce()).anyMatches(alarm);
 }
 
 void QzFMAutoAckAlarm::autoAckAlarm(int32_t ackType, AlmRecordPtrList& alarms,

@@ -62,13 +62,13 @@ void QzFMAutoAckAlarm::updateAckCond(const AutoAckAttrList& rules) {
 
 // setAckCond4Lumo installs any id among the custom rules, so a deleted rule is sought in every map.
 void QzFMAutoAckAlarm::delAckCond(const AutoAckAttrList& rules) {
-  const auto isDeleted = [&](const CompiledRule& compiled) {
-    return std::ranges::count(rules, compiled.ruleId, &AutoAckAttr_t::RuleId) > 0;
+  const auto isDeleted = [&](int32_t ruleId) {
+    return std::ranges::count(rules, ruleId, &AutoAckAttr_t::RuleId) > 0;
   };
   for (const int32_t ackType : kAckTypes) {
     Write_Lock_Guard guard(lockOf(ackType));
     for (const int32_t ruleSet : {AutoAckMode::LevelRules, AutoAckMode::CustomRules}) {
-      std::erase_if(expressionsOf(*this, ackType, ruleSet), isDeleted);
+      expressionsOf(*this, ackType, ruleSet).eraseIf(isDeleted);
     }
   }
 }
@@ -102,10 +102,7 @@ bool QzFMAutoAckAlarm::insertAckExpInMem(const AutoAckAttr_t& rule, int32_t rule
   auto expression = AlarmExpFactory::createCommonExp(rule.AckCond);
   if (!expression) return false;
   Write_Lock_Guard guard(lockOf(rule.AckType));
-  Expressions& expressions = expressionsOf(*this, rule.AckType, ruleSet);
-  if (std::ranges::count(expressions, rule.RuleId, &CompiledRule::ruleId) == 0) {
-    expressions.push_back({rule.RuleId, std::move(expression)});
-  }
+  expressionsOf(*this, rule.AckType, ruleSet).insert(rule.RuleId, std::move(expression));
   return true;
 }
 
@@ -114,9 +111,9 @@ void QzFMAutoAckAlarm::updateAckExpInMem(const AutoAckAttr_t& rule,
   for (const int32_t ackType : kAckTypes) {
     Write_Lock_Guard guard(lockOf(ackType));
     Expressions& expressions = expressionsOf(*this, ackType, ruleSetOf(rule.RuleId));
-    std::erase_if(expressions, [&](const CompiledRule& old) { return old.ruleId == rule.RuleId; });
+    expressions.erase(rule.RuleId);
     if (expression && ackType == rule.AckType) {
-      expressions.push_back({rule.RuleId, std::exchange(expression, nullptr)});
+      expressions.insert(rule.RuleId, std::exchange(expression, nullptr));
     }
   }
 }

@@ -1,9 +1,9 @@
 // What becomes of the rules that name a managed object when it is deleted.
 #include "fm/auto_acknowledge.h"
-#include "platform/alarm/fdn.h"
 #include "platform/alarm/validity.h"
 #include "platform/base/named_guard.h"
 #include "platform/base/result.h"
+#include "platform/base/text.h"
 #include "platform/base/trace.h"
 
 namespace Zovoru {
@@ -32,12 +32,14 @@ Fate removeObject(AutoAckAttr_t& rule, const std::string& deleted) {
 
 }  // namespace
 
-int32_t QzFMAutoAckAlarm::delMO(const std::string& fdn) {
+int32_t QzFMAutoAckAlarm::delMO(const std::string& given) {
+  const std::string fdn = asStoredName(given);  // As rules name it.
   traceDebug("QzFMAutoAckAlarm::delMO  will be delete fdn is %s", fdn);
   // Without the stored rules, those that name the object are not known.
   if (!isLoaded("delMO")) return Result::Fail;
-  // It stands for all NEs and names no object, so no rule loses it or anything below it.
-  if (fdn == kAllObjectsFdn) return Result::Ok;
+  // The marker of all NEs, or a text that ends with a dot, names no object, so no rule loses it or
+  // anything below it.
+  if (!CAlmValidCheck::namesOneObject(fdn)) return Result::Ok;
   const CFMMutexGuard changing(kChangeGuard);
   AutoAckAttrList narrowed;
   AutoAckAttrList emptied;

@@ -3,7 +3,8 @@
 #include <utility>
 
 #include "fm/redefine_rules.h"
-#include "platform/alarm/fdn.h"
+#include "platform/alarm/validity.h"
+#include "platform/base/text.h"
 #include "platform/base/trace.h"
 #include "platform/host/events.h"
 #include "src/fm/rule_config/redefine_failures.h"
@@ -72,6 +73,7 @@ int32_t CAlarmRedefineMgr::addAlarmRedefineAttrs(
     return room;
   }
   OwnedRedefineAttrList work = withOwners(rules, funcIds);
+  dropWithoutTextForm(work, Result::InsertFailed, failures);
   dropConflicting(kAdd, work, conflictingIds, failures);
   if (work.empty()) return batchResult(failedKinds, rules.size());
 
@@ -89,6 +91,8 @@ int32_t CAlarmRedefineMgr::addAlarmRedefineAttrs(
   return batchResult(failedKinds, rules.size());
 }
 
+// `oldRules` stays for the exported signature, unused: the stored forms, read under the lock, say
+// what each rule was, since the client's copy may be out of date.
 int32_t CAlarmRedefineMgr::modifyAlarmRedefineAttrs(
     const ClientOPInfo_t& client, const RedefineAttrList& rules, const StringList& funcIds,
     uint32_t ruleCount, FailedKinds& failedKinds, std::list<int32_t>& conflictingIds,
@@ -110,6 +114,7 @@ int32_t CAlarmRedefineMgr::modifyAlarmRedefineAttrs(
     return batchResult(failedKinds, ruleCount);
   }
   OwnedRedefineAttrList work = withOwners(rules, funcIds);
+  dropWithoutTextForm(work, Result::UpdateFailed, failures);
   dropConflicting(kModify, work, conflictingIds, failures);
   dropMissing(work, stored, failures);
   if (work.empty()) return batchResult(failedKinds, ruleCount);
@@ -119,6 +124,8 @@ int32_t CAlarmRedefineMgr::modifyAlarmRedefineAttrs(
   return batchResult(failedKinds, ruleCount);
 }
 
+// `funcIds` and `oldRules` stay for the exported signature, unused: a rule goes with its owner by
+// its id, and its stored form says what it was.
 int32_t CAlarmRedefineMgr::delAlarmRedefineAttrs(const ClientOPInfo_t& client,
                                                  const RedefineAttrList& rules,
                                                  const StringList& /*funcIds*/,
@@ -139,18 +146,19 @@ int32_t CAlarmRedefineMgr::delAlarmRedefineAttrs(const ClientOPInfo_t& client,
   FailedRedefineAttrs failed;
   // Only the id of the client's copy is known to be right.
   const RedefineAttrList deleted = changeWithNames(kDelete, {}, stored, [&](const auto& alsoDo) {
-    failed = m_table.delAlarmRedefineAttr(work, alsoDo);
-    return work;
-  });
+                                     failed = m_table.delAlarmRedefineAttr(work, alsoDo);
+                                     return work;
+                                   }).done;
   for (const auto& [code, rulesWithCode] : failed) failures.recordToFailMap(rulesWithCode, code);
   sendListToFMPre(Notice::RedefineRulesWithdrawn, deleted);
   return batchResult(failedKinds, ruleCount);
 }
 
-int32_t CAlarmRedefineMgr::delMO(const std::string& fdn) {
+int32_t CAlarmRedefineMgr::delMO(const std::string& given) {
   const FunctionTrace scope("CAlarmRedefineMgr::delMO");
-  if (fdn == kAllObjectsFdn) {
-    traceInfo("CAlarmRedefineMgr::delMO, \"%s\" marks all NEs and names no object", fdn);
+  const std::string fdn = asStoredName(given);  // As rules name it.
+  if (!CAlmValidCheck::namesOneObject(fdn)) {
+    traceInfo("CAlarmRedefineMgr::delMO, \"%s\" names no object", fdn);
     return Result::Ok;
   }
   Write_Lock_Guard guard(m_lock);

@@ -97,6 +97,15 @@ void CAlarmRedefineMgr::dropMissing(OwnedRedefineAttrList& rules, const Redefine
   });
 }
 
+void CAlarmRedefineMgr::dropWithoutTextForm(OwnedRedefineAttrList& rules, int32_t code,
+                                            const Failures& failures) {
+  rules.remove_if([&](const OwnedRedefineAttr& owned) {
+    const bool breaksIt = !keepsItsTextForm(owned.Rule);
+    if (breaksIt) failures.recordToFailMap(owned.Rule, code);
+    return breaksIt;
+  });
+}
+
 void CAlarmRedefineMgr::checkIsExist(int32_t operation, RedefineAttrList& rules,
                                      FailedKinds& failedKinds, FailedRedefineAttrs& failedRules) {
   const Failures failures{failedKinds, failedRules};
@@ -125,7 +134,7 @@ void CAlarmRedefineMgr::checkRuleViable(RedefineAttrList& rules, StringList& str
   while (nextRule != rules.end() && nextString != strings.end()) {
     const auto rule = nextRule++;
     const auto string = nextString++;
-    if (isViable(*rule)) continue;
+    if (isViable(*rule) && keepsItsTextForm(*rule)) continue;
     refused.splice(refused.end(), rules, rule);
     strings.erase(string);
   }

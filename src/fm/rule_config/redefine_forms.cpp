@@ -1,5 +1,6 @@
 #include "fm/redefine_forms.h"
 
+#include <algorithm>
 #include <array>
 
 #include "fm/redefine_rules.h"
@@ -114,17 +115,30 @@ void RedefineAttr2CommonRule(const CAlarmRedefineAttr& rule, const std::string& 
   common = {rule.m_RuleID, std::move(conditions)};
 }
 
+bool CAlarmRedefineMgr::keepsItsTextForm(const CAlarmRedefineAttr& rule) {
+  const auto holdsFieldEnd = [](const std::string& value) {
+    return value.find(kFieldEnd) != std::string::npos;
+  };
+  if (!holdsFieldEnd(rule.m_TimeCondFirst) && !holdsFieldEnd(rule.m_TimeCondSecond) &&
+      std::ranges::none_of(rule.m_NEs, holdsFieldEnd)) {
+    return true;
+  }
+  traceError("CAlarmRedefineMgr, a value of rule %d holds \"%c\", which ends a field of its text",
+             rule.m_RuleID, kFieldEnd);
+  return false;
+}
+
 FMNameValue_t CAlarmRedefineMgr::transRedefineAttr2Str(const CAlarmRedefineAttr& rule) {
   std::string text;
   for (const int32_t number : std::initializer_list<int32_t>{
            rule.m_RuleID, rule.m_Active, rule.m_AlarmInfo.NEType, rule.m_AlarmInfo.AlarmID,
            rule.m_NewLevel, rule.m_OldLevel, rule.m_NewType, rule.m_OldType, rule.m_IsAllNetwork}) {
-    text += LongToString(number) + ';';
+    text += LongToString(number) + kFieldEnd;
   }
-  text += EncodeString(rule.m_NewName) + " ;";
-  text += rule.m_TimeCondFirst + " ;" + rule.m_TimeCondSecond + " ;";
+  text += EncodeString(rule.m_NewName) + ' ' + kFieldEnd;
+  text += rule.m_TimeCondFirst + ' ' + kFieldEnd + rule.m_TimeCondSecond + ' ' + kFieldEnd;
   if (!rule.m_IsAllNetwork) {
-    for (const std::string& fdn : rule.m_NEs) text += fdn + ';';
+    for (const std::string& fdn : rule.m_NEs) text += fdn + kFieldEnd;
   }
   traceInfo("CAlarmRedefineMgr::transRedefineAttr2Str,rule:%s", text);
   return {.Name = std::move(text)};

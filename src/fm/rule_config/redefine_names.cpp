@@ -10,6 +10,7 @@
 #include "platform/base/trace.h"
 #include "platform/host/services.h"
 #include "platform/sql/exception.h"
+#include "platform/sql/guard.h"
 
 namespace Zovoru {
 namespace {
@@ -35,17 +36,6 @@ struct NameChanges {
 // The name of the first stored rule that renames each kind.
 using Renamings = std::map<AlarmInfo_t, std::string>;
 
-AlmExpList getOrigAlarmExp(const std::list<AlarmInfo_t>& kinds) {
-  if (kinds.empty()) {
-    traceInfo("buildExpList, no alarmName need update!");
-    return {};
-  }
-  AlmExpList entries;
-  if (CFMDBUtil::getAlarmExp(kinds, entries) != Result::Ok) return {};
-  traceInfo("after get alarmExp, size:%d,%d", kinds.size(), entries.size());
-  return entries;
-}
-
 AlmExpList getOrigAlmName(const AlmExpList& entries, AlarmInfo_t kind) {
   AlmExpList found;
   std::ranges::copy_if(entries, std::back_inserter(found),
@@ -54,12 +44,8 @@ AlmExpList getOrigAlmName(const AlmExpList& entries, AlarmInfo_t kind) {
   return found;
 }
 
-// Where the names in force are read: the buffer, or the stage that holds it.
+// Where the names in force are read: the stage that holds the buffer.
 using NamesInForce = std::function<int32_t(AlarmInfo_t kind, std::string& name)>;
-
-int32_t bufferedName(AlarmInfo_t kind, std::string& name) {
-  return CAlarmExpOperator::instance()->getAlarmName(kind, name);
-}
 
 // Works out the names that follow each rule of a change, from the kinds' base names and what the
 // stored rules still say.
@@ -196,13 +182,6 @@ RedefineAttrList formsOf(const RedefineAttrList& rules, const RedefineAttrsById&
   return forms;
 }
 
-// Without the stored rules, a kind that a rule leaves goes back to its base name.
-Renamings readRenamings(const CAlarmRedefineTableOperator& table) {
-  RedefineAttrList stored;
-  if (table.getAllAttr(stored) != Result::Ok) return {};
-  return renamingsOf(stored);
-}
-
 int32_t sendNameEvents(const NameChanges& changes, const AlmExpList& held) {
   int32_t result = Result::Ok;
   auto code = changes.codes.begin();
@@ -215,23 +194,6 @@ int32_t sendNameEvents(const NameChanges& changes, const AlmExpList& held) {
   return result;
 }
 
-// Whether the buffer now holds the changed names.
-bool publishNames(const NameChanges& changes, int32_t& result) {
-  result = Result::Ok;
-  if (changes.entries.empty()) return true;
-  CAlarmExpOperator& names = *CAlarmExpOperator::instance();
-  AlmExpList held;
-  result = names.updateExpListToBuffer(changes.entries, held);
-  if (result != Result::Ok) return false;
-
-  result = AlmExpVersionID::instance()->upgradeVersion();
-  if (result != Result::Ok) {
-    traceError("when setAlarmRedefineAttr, upgradeVersion fail, code is %d", result);
-  }
-  if (const int32_t sent = sendNameEvents(changes, held); sent != Result::Ok) result = sent;
-  return true;
-}
-
 }  // namespace
 
 int32_t CAlarmRedefineMgr::handleExpChangeEvent(int32_t operation, const RedefineAttrList& rules,
@@ -240,7 +202,17 @@ int32_t CAlarmRedefineMgr::handleExpChangeEvent(int32_t operation, const Redefin
   Write_Lock_Guard guard(m_lock);
   RedefineAttrList done = rules;
   filterRedefineAttr(operation, done, failedKinds);
-  return rebuildNames(operation, done, oldRules);
+  // The rules are stored already, so the transaction holds their names alone.
+  int32_t stored = Result::Ok;
+  const NamedChange named = changeWithNames(operation, oldRules, {}, [&](const auto& alsoDo) {
+    stored = withTransaction("CAlarmRedefineMgr::handleExpChangeEvent", Result::Fail,
+                             [&](SAConnection& db) {
+                               alsoDo(db, done);
+                               return Result::Ok;
+                             });
+    return stored == Result::Ok ? done : RedefineAttrList{};
+  });
+  return stored == Result::Ok ? named.namesSent : stored;
 }
 
 int32_t CAlarmRedefineMgr::mergeRedefinedNameToAlmExp(const RedefineAttrList& rules) {
@@ -269,23 +241,9 @@ void CAlarmRedefineMgr::filterRedefineAttr(int32_t operation, RedefineAttrList& 
   }
 }
 
-int32_t CAlarmRedefineMgr::rebuildNames(int32_t operation, const RedefineAttrList& rules,
-                                        const RedefineAttrList& oldRules) {
-  const AlmExpList allBaseNames = getOrigAlarmExp(kindsOf(rules, oldRules));
-  const NameChanges changes = buildExpListEx(operation, rules, oldRules, allBaseNames,
-                                             readRenamings(m_table), bufferedName);
-  traceInfo("after build Exp , size:%d, %d, %d, %d", rules.size(), changes.entries.size(),
-            changes.codes.size(), operation);
-  int32_t result = Result::Ok;
-  // The device hears only of names that the buffer holds.
-  if (publishNames(changes, result)) notifyRedefineChange(changes.notices);
-  return result;
-}
-
-RedefineAttrList CAlarmRedefineMgr::changeWithNames(int32_t operation,
-                                                    const RedefineAttrList& oldRules,
-                                                    const RedefineAttrsById& storedForms,
-                                                    const TableChange& change) {
+CAlarmRedefineMgr::NamedChange CAlarmRedefineMgr::changeWithNames(
+    int32_t operation, const RedefineAttrList& oldRules, const RedefineAttrsById& storedForms,
+    const TableChange& change) {
   std::optional<CAlarmExpOperator::Stage> stage(std::in_place, *CAlarmExpOperator::instance());
   const NamesInForce inForce = [&](AlarmInfo_t kind, std::string& name) {
     return stage->getAlarmName(kind, name);
@@ -304,17 +262,17 @@ RedefineAttrList CAlarmRedefineMgr::changeWithNames(int32_t operation,
         changes = buildExpListEx(operation, rules, oldRules, allBaseNames, stillRenaming, inForce);
         if (!changes.entries.empty()) stage->store(db, changes.entries);
       });
-  const RedefineAttrList done = formsOf(changedRules, storedForms);
-  traceInfo("after build Exp , size:%d, %d, %d, %d", done.size(), changes.entries.size(),
+  NamedChange named{formsOf(changedRules, storedForms)};
+  traceInfo("after build Exp , size:%d, %d, %d, %d", named.done.size(), changes.entries.size(),
             changes.codes.size(), operation);
-  if (done.empty()) return done;
+  if (named.done.empty()) return named;
 
   AlmExpList held;
   stage->putInForce(held);
   stage.reset();
-  std::ignore = sendNameEvents(changes, held);
+  named.namesSent = sendNameEvents(changes, held);
   notifyRedefineChange(changes.notices);
-  return done;
+  return named;
 }
 
 void CAlarmRedefineMgr::notifyRedefineChange(const std::list<RedefineInfo_t>& notices) const {
