@@ -73,8 +73,10 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
 
   // Puts the operation's rule set in force, changes the rules, and sets the delay unless it is
   // negative and the start time unless it is empty, all in one transaction; when no rule can be
-  // written, or none of those named is found, the rule set, the delay and the start time stay. Only
-  // a timer that fails to restart leaves the rest done. Added rules receive their ids.
+  // written, or none of those named is found, the rule set, the delay and the start time stay. A
+  // new start time restarts the daily task before the transaction commits: when the task does not
+  // restart, the change fails and nothing of it is done, and when the commit fails the task is put
+  // back to the held time. Added rules receive their ids.
   // `functionIds` has one owner for each rule, and `requested` also counts the rules that the
   // caller has refused itself.
   [[nodiscard]] int32_t setAckCond(const ClientOPInfo_t& client, int32_t operation,
@@ -82,6 +84,9 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
                                    const std::string& startTime, const StringList& functionIds,
                                    uint32_t requested);
   [[nodiscard]] int32_t setAckMode(int32_t mode);
+  // Restarts the daily task at that time, which is not stored: until a change names the held time
+  // again, the task may start at another. Fail when the host refuses the time or the restart, and
+  // then the task keeps the time that it had.
   [[nodiscard]] int32_t restartAutoConfirmTask(const std::string& startTime);
   // The next custom rule's id, or kNoFreeRuleId once the highest has been given out. Ids never
   // wrap, since a negative one would read back as a level rule.
@@ -179,7 +184,8 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
                         int32_t ackMode);
   // The rule set, the rules and the parameters are stored in one transaction, and memory follows
   // once it has committed. The rule set and the parameters stay as they are when no rule could be
-  // written, as when none of the rules named is found.
+  // written, as when none of the rules named is found. A new start time moves the timer as the
+  // transaction's last step, and a commit that then fails puts it back.
   [[nodiscard]] int32_t storeChange(int32_t operation, const WorkList& work, int32_t delayDays,
                                     const std::string& startTime, Written& written);
   // The rules' own result: the rules without a row have failed.
@@ -187,9 +193,16 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   // Counts the rules that were missing, or left out, and gives the rules' outcome.
   int32_t setAckCondToMem(int32_t operation, const WorkList& work, const Written& written,
                           uint32_t& failed);
-  // Restarts the daily task when its start changes.
-  [[nodiscard]] int32_t holdParameters(int32_t delayDays, const std::string& startTime);
+  void holdParameters(int32_t delayDays, const std::string& startTime);
+  // Also a held time at which the daily task may not start.
   bool isNewStartTime(const std::string& startTime) const;
+  std::string heldStartTime() const;
+  // The daily task's timer. Whether it now starts at `startTime`; when its restart fails, its
+  // parameters go back to `previous`, with which it still runs.
+  bool moveTimer(const std::string& startTime, const std::string& previous);
+  // After a change that moved the timer has failed to commit.
+  void putTimerBack();
+  void noteTimerBehind(const std::string& held);
   [[nodiscard]] int32_t updateParamToDB(const std::string& name, const std::string& value);
   // These work on the caller's transaction, and throw SAException. Each says whether all went in.
   bool storeAckMode(SAConnection& db, int32_t mode) const;
@@ -250,7 +263,8 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   std::atomic<int32_t> m_lDelayTime = 1;  // In days.
   std::atomic<int32_t> m_lAckMode = AutoAckMode::LevelRules;
   std::optional<int32_t> m_storedAckMode;  // What the row says. Guarded by the named guard.
-  bool m_timerIsBehind = false;            // Its restart failed. Guarded by the named guard.
+  // The daily task may not start at the held time. Guarded by the named guard.
+  bool m_timerIsBehind = false;
 
   mutable ACE_Thread_Mutex m_mtxStartTime;
   std::string m_strAckStartTime = kDefaultStartTime;  // Guarded by m_mtxStartTime.

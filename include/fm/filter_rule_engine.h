@@ -177,6 +177,7 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   static bool toHeldForms(QzFMAlarmShieldAttrList& rules, const char* operation);
   int32_t prepareNewRules(QzFMAlarmShieldAttrList& rules) const;
   int32_t checkNoDuplicates(const QzFMAlarmShieldAttrList& rules) const;
+  int32_t checkNoStoredDuplicates(SAConnection& db, const QzFMAlarmShieldAttrList& rules) const;
   int32_t checkAllHeld(const QzFMAlarmShieldAttrList& rules) const;
   int32_t checkRuleMaxAfterUpdate(const QzFMAlarmShieldAttrList& rules) const;
   int32_t storeNewRules(SAConnection& db, const QzFMAlarmShieldAttrList& rules,

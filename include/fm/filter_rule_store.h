@@ -50,8 +50,12 @@ class ZOVORU_FM_API QzFMAlarmShieldPO {
   // the activity, the memo, the others as they were written, and the NE sources. A rule without an
   // NE source gets all NE types, also in the table. After a failure only whole rules are appended.
   [[nodiscard]] int32_t getFilterCond(QzFMAlarmShieldAttrList& rules, const RuleIdSet& ids) const;
+  // Traces each rule whose text does not read, unless told to pass over them quietly.
   [[nodiscard]] int32_t getFilterCond(SAConnection& db, QzFMAlarmShieldAttrList& rules,
-                                      const RuleIdSet& ids) const;
+                                      const RuleIdSet& ids, bool traceUnreadable = true) const;
+
+  // The ids of all stored rules of this kind.
+  [[nodiscard]] int32_t getStoredIds(SAConnection& db, RuleIdSet& ids) const;
 
   // Sorts the rules that name the object, or one below it, into those that have no other NE source
   // and those that have.

@@ -68,6 +68,12 @@ class ZOVORU_FM_API QzFMAlmSynOperatorWrapper {
   [[nodiscard]] int32_t CheckNeAlm(const ClientOPInfo_t& client, const StringList& oids,
                                    FailedNEs& failures) const;
 
+  // An entry is due once its cycle in days, less this leeway, has passed since the start of its
+  // last timed run (by the age of a stamp in platform/base/clock.h). The host's timer fires at one
+  // time of day, which comes an hour early on the day that the clocks go forward; neither that nor
+  // a timer that fires a moment early, or a run that started late, costs an entry its day.
+  static constexpr int32_t kCycleLeewaySeconds = 90 * 60;
+
   // The whole network when it is due, otherwise the NEs that are. Writes an audit record. A run of
   // single NEs files those that a stop of the service leaves out under Fail, and they stay due.
   // This and SystemStartSyn give Fail if the attributes could not all be loaded.

@@ -1,7 +1,11 @@
 #include "platform/base/clock.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -55,6 +59,31 @@ Replaceable<Clock>& installedClock() {
   return clock;
 }
 
+// The C library reads the time zone once, and again only when asked to. Asking costs little while
+// TZ is set, but a look at /etc/localtime, some microseconds, while it is not; a batch of alarms
+// must not pay that for each alarm. So the zone is read again as soon as this thread sees TZ
+// changed, and otherwise at most once a second.
+void followTimeZone() {
+  using Steady = std::chrono::steady_clock;
+  constexpr Steady::duration kLookEvery = std::chrono::seconds(1);
+  static std::atomic<Steady::rep> nextLook{0};
+  thread_local bool seen = false;
+  thread_local std::optional<std::string> seenTz;  // Empty while TZ is not set.
+
+  const char* tz = std::getenv("TZ");  // NOLINT(concurrency-mt-unsafe): the library never sets it.
+  const bool tzChanged = !seen || (tz ? seenTz != tz : seenTz.has_value());
+  const Steady::rep now = Steady::now().time_since_epoch().count();
+  Steady::rep due = nextLook.load(std::memory_order_relaxed);
+  const bool lookDue =
+      now >= due && nextLook.compare_exchange_strong(due, now + kLookEvery.count());
+  if (!tzChanged && !lookDue) return;
+  if (tzChanged) {
+    seen = true;
+    seenTz = tz ? std::optional<std::string>(tz) : std::nullopt;
+  }
+  tzset();
+}
+
 std::tm localTime(std::time_t utc) {
   std::tm local{};
   localtime_r(&utc, &local);
@@ -72,6 +101,7 @@ ZoneOffset Clock::zoneAt(int32_t utcSeconds) const {
   // The C library gives only the sum of both offsets. The last season without daylight saving shows
   // the standard one.
   constexpr std::time_t kSeason = std::time_t{90} * kSecondsPerDay;
+  followTimeZone();
   const std::tm local = localTime(utcSeconds);
   std::tm standard = local;
   for (int seasons = 1; standard.tm_isdst > 0 && seasons <= 4; ++seasons) {

@@ -52,14 +52,24 @@ ZOVORU_PLATFORM_API int32_t currentTime();
 // Seconds since 1970 in the server's local time.
 ZOVORU_PLATFORM_API int64_t currentLocalTime();
 
-// How long ago `stamp` (seconds since 1970 in UTC) was, never negative. A stamp in the future was
-// made while the clock ran ahead and has since been set right: it counts as old as it is far ahead,
-// so that what it times ages as usual instead of waiting for the clock to catch up.
-inline int32_t secondsSince(int64_t stamp) {
-  const int64_t elapsed = int64_t{currentTime()} - stamp;
-  return static_cast<int32_t>(
-      std::min<int64_t>(elapsed < 0 ? -elapsed : elapsed, std::numeric_limits<int32_t>::max()));
+// How far ahead of the clock a stamp may be and still count as just made. A clock that runs fast,
+// a device's or this host's, leaves stamps hours or a day or two ahead; a stamp further ahead was
+// made while the clock ran far ahead and has since been set right.
+inline constexpr int32_t kStampLeadSeconds = 7 * kSecondsPerDay;
+
+// How long before `now` the stamp was made (both in seconds since 1970 in UTC), never negative. A
+// stamp up to kStampLeadSeconds ahead is 0 seconds old until the clock reaches it, so that what it
+// times waits its full time from the stamp. A stamp further ahead is as old as it is far ahead, so
+// that what it times ages as usual instead of waiting for the clock to catch up.
+constexpr int32_t ageOfStamp(int64_t stamp, int64_t now) {
+  const int64_t elapsed = now - stamp;
+  const int64_t ahead = -elapsed;
+  const int64_t age = elapsed >= 0 ? elapsed : ahead > kStampLeadSeconds ? ahead : 0;
+  return static_cast<int32_t>(std::min<int64_t>(age, std::numeric_limits<int32_t>::max()));
 }
+
+// The age of the stamp by the clock in force.
+inline int32_t secondsSince(int64_t stamp) { return ageOfStamp(stamp, currentTime()); }
 
 ZOVORU_PLATFORM_API void Sleep(int32_t milliseconds);
 

@@ -73,12 +73,33 @@ void SAConnection::beginReading() {
 void SAConnection::commit() {
   observeStatement("commit");
   if (m_broken) throw SAException("a part of the transaction could not be undone");
-  if (m_transactionDepth == 1) {
-    m_session->commit();
-  } else {
+  if (m_transactionDepth > 1) {
     m_session->controlSavepoint("release part");
+  } else {
+    try {
+      m_session->commit();
+    } catch (const CommitOutcomeUnknown& lost) {
+      settleLostCommit(lost);
+    }
   }
   --m_transactionDepth;
+}
+
+// Callers keep in memory what they have stored, so an answer that is lost must not pass for a
+// failure while the database has committed.
+void SAConnection::settleLostCommit(const CommitOutcomeUnknown& lost) {
+  traceError("SAConnection::commit, the answer to the commit is lost: %s", lost.what());
+  if (!m_writing) throw lost;
+  bool committed = false;
+  try {
+    committed = m_session->lastCommitTookEffect();
+  } catch (const SAException& error) {
+    traceError("SAConnection::commit, whether it has committed is unknown: %s", error.what());
+    m_broken = true;
+    throw lost;
+  }
+  if (!committed) throw SAException("the transaction has not committed");
+  traceWarning("SAConnection::commit, the transaction has committed");
 }
 
 void SAConnection::rollback() noexcept {

@@ -13,6 +13,7 @@
 
 #include "platform/base/export.h"
 #include "platform/sql/driver.h"
+#include "platform/sql/exception.h"
 
 namespace Zovoru {
 
@@ -33,6 +34,8 @@ class ZOVORU_PLATFORM_API SAConnection {
 
   bool isConnected() const { return !m_broken && m_session->isAlive(); }
   const Dialect& dialect() const { return m_session->dialect(); }
+  // The value in force of a setting of the client library, as DriverSession::parameter.
+  std::string parameter(std::string_view keyword) const { return m_session->parameter(keyword); }
 
  private:
   friend class CTransGuard;
@@ -46,7 +49,10 @@ class ZOVORU_PLATFORM_API SAConnection {
   void beforeStatement(std::string_view sql);
   void begin();
   void beginReading();
+  // A lost answer throws CommitOutcomeUnknown only when the database cannot tell whether the
+  // transaction has committed; otherwise the commit returns or throws as the outcome was.
   void commit();
+  void settleLostCommit(const CommitOutcomeUnknown& lost);
   void rollback() noexcept;
   // Between these, the statements of a transaction share the savepoint of its innermost part.
   void shareSavepoint(bool shared) noexcept { m_session->shareSavepoint(shared); }

@@ -60,13 +60,22 @@ class DriverSession {
   virtual const Dialect& dialect() const = 0;
   virtual bool isAlive() const = 0;
   virtual std::unique_ptr<DriverStatement> prepare(const std::string& sql) = 0;
+  // The value in force of a setting of the connection, such as "keepalives_idle", or the empty text
+  // for one that it does not have and for a password.
+  virtual std::string parameter(std::string_view /*keyword*/) const { return {}; }
 
   // Waits until no other session has a transaction open.
   virtual void begin() = 0;
   // Begins a transaction that only reads. All its statements see the database as it stood at the
   // first of them, whatever other sessions commit meanwhile, and it keeps no writer waiting.
   virtual void beginReading() = 0;
+  // Throws CommitOutcomeUnknown when the answer is lost with the connection. Any other failure
+  // leaves nothing committed.
   virtual void commit() = 0;
+  // Whether the last transaction that began with begin() has committed, asked after its commit
+  // threw CommitOutcomeUnknown. Waits until the database has ended that transaction, as long as a
+  // writer waits for another. Throws SAException when it cannot find out.
+  virtual bool lastCommitTookEffect() = 0;
   virtual void rollback() = 0;
   // Runs a statement that sets, releases or returns to a savepoint.
   virtual void controlSavepoint(const std::string& sql) = 0;
@@ -85,5 +94,12 @@ class DriverSession {
 // reach error paths. An empty function removes it.
 using StatementObserver = std::function<void(std::string_view sql)>;
 ZOVORU_PLATFORM_API void setStatementObserver(StatementObserver observer);
+
+// Sees each commit of a transaction begun with begin() just after the database has taken it, on the
+// thread that runs it. By throwing SAException it makes the answer look lost: the session breaks
+// off as a connection does that is lost while committing, which is how tests reach an outcome that
+// the caller does not know. An empty function removes it.
+using CommitObserver = std::function<void()>;
+ZOVORU_PLATFORM_API void setCommitObserver(CommitObserver observer);
 
 }  // namespace Zovoru

@@ -12,4 +12,10 @@ class ZOVORU_PLATFORM_API SAException : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The answer to a commit was lost with the connection, so the database may have committed or not.
+class ZOVORU_PLATFORM_API CommitOutcomeUnknown : public SAException {
+ public:
+  using SAException::SAException;
+};
+
 }  // namespace Zovoru

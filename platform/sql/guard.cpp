@@ -50,6 +50,20 @@ int32_t inTransaction(SAConnection& db, const DatabaseWork& work) {
   return result;
 }
 
+int32_t withTransaction(std::string_view operation, int32_t failure, const DatabaseWork& work,
+                        bool& outcomeUnknown, std::source_location at) {
+  outcomeUnknown = false;
+  const auto committing = [&](SAConnection& db) {
+    try {
+      return inTransaction(db, work);
+    } catch (const CommitOutcomeUnknown&) {
+      outcomeUnknown = true;
+      throw;
+    }
+  };
+  return withConnection(operation, failure, committing, at);
+}
+
 int32_t inSnapshot(SAConnection& db, const DatabaseWork& work) {
   CTransGuard transaction(db);
   transaction.begin_reading();

@@ -67,6 +67,13 @@ withConnection(const ConnectionGuard& guard, std::string_view operation, int32_t
       operation, failure, [&](SAConnection& db) { return inTransaction(db, work); }, at);
 }
 
+// The same, for a caller that holds in memory what it stores. `outcomeUnknown` says whether the
+// failure is a commit whose outcome nobody could tell (CommitOutcomeUnknown): the change may then
+// be stored, and the caller reads again what it holds.
+[[nodiscard]] ZOVORU_PLATFORM_API int32_t
+withTransaction(std::string_view operation, int32_t failure, const DatabaseWork& work,
+                bool& outcomeUnknown, std::source_location at = std::source_location::current());
+
 // selectNumber on a connection of its own. After a failure the number is as it was.
 [[nodiscard]] ZOVORU_PLATFORM_API int32_t
 queryNumber(std::string_view operation, const SqlText& query, int32_t& number,

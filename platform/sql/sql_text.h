@@ -5,8 +5,11 @@
 //                            isAnyOf("ID", ids));
 #pragma once
 
+#include <concepts>
 #include <cstdint>
+#include <ranges>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -56,9 +59,17 @@ class ZOVORU_PLATFORM_API SqlText {
 // A piece of SQL that is true or false.
 using SACondition = SqlText;
 
+// A number that a list holds as it is. A wider type could hold one that the list would turn into
+// another (2^32 + 1 into 1), so it does not compile.
+template <class Number>
+concept ListableNumber = std::integral<Number> && !std::same_as<Number, bool> &&
+                         (std::is_signed_v<Number> ? sizeof(Number) <= sizeof(int32_t)
+                                                   : sizeof(Number) < sizeof(int32_t));
+
 // True where the column holds one of the numbers, of which there may be none or millions.
-template <class Numbers>
-SACondition isAnyOf(const std::string& column, const Numbers& numbers) {
+template <std::ranges::input_range Numbers>
+requires ListableNumber<std::ranges::range_value_t<Numbers>> SACondition
+isAnyOf(const std::string& column, const Numbers& numbers) {
   return {column + " in ?", {NumberList{{numbers.begin(), numbers.end()}}}};
 }
 

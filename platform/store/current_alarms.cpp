@@ -3,6 +3,7 @@
 
 #include "platform/base/platform_call.h"
 #include "platform/base/settings.h"
+#include "platform/base/trace.h"
 #include "platform/sql/guard.h"
 #include "platform/store/internal/record_table.h"
 
@@ -10,6 +11,11 @@ namespace Zovoru {
 
 ACE_Thread_Mutex CurAlmMgr::m_instanceMutex;
 Singleton<CurAlmMgr> CurAlmMgr::m_instance{m_instanceMutex};
+
+// CSNs in use are those of this store's lifetime, which begins with a load of the table.
+CurAlmMgr::CurAlmMgr() { RecordTable::forgetCsnsInUse(); }
+
+CurAlmMgr::~CurAlmMgr() { RecordTable::forgetCsnsInUse(); }
 
 CurAlmMgr* CurAlmMgr::instance(const std::string& table) {
   return table == kCurrentAlarmTable ? m_instance.get() : nullptr;
@@ -30,9 +36,20 @@ int32_t CurAlmMgr::ensureLoaded() {
   if (result != Result::Ok) return result;
   Write_Lock_Guard guard(m_lock);
   m_held = std::move(stored);
+  m_csnsByOid.clear();
+  m_storedComments.clear();
   for (const auto& [csn, alarm] : m_held) m_csnsByOid[alarm.NE.OID].insert(csn);
+  if (!m_held.empty()) RecordTable::noteCsnsInUse(m_held.rbegin()->first);
   m_loaded = true;
   return Result::Ok;
+}
+
+int32_t CurAlmMgr::unloadUnless(bool known, int32_t result) {
+  if (!known) {
+    traceError("CurAlmMgr, the store reads its table again before its next operation");
+    m_loaded = false;
+  }
+  return result;
 }
 
 int32_t CurAlmMgr::getDelHisAlmAtOnce() const { return settings()->archiveAlarmsAtOnce ? 1 : 0; }

@@ -44,9 +44,11 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   [[nodiscard]] int32_t raiseAlarms(std::vector<AlmRecord_t>& alarms);
   // These take only the clearing, or only the acknowledgement, from each record, so a stale copy
   // undoes nothing else. CSNs that are not held are filed under RecordNotHeld, for a batch result.
+  // So are those whose rows have gone from the table beneath the store, which then lets them go.
   [[nodiscard]] int32_t storeCleared(const AlmRecordPtrList& alarms, FailedIds& failures);
   [[nodiscard]] int32_t storeAcknowledged(const AlmRecordPtrList& alarms, FailedIds& failures);
   // Moves the finished alarms to the log, for a host that has switched archiveAlarmsAtOnce off.
+  // Alarms whose rows have gone count as failed with RecordNotHeld, for a batch result.
   [[nodiscard]] int32_t archiveFinishedAlarms();
 
   // 0 while finished alarms stay in the current table.
@@ -80,7 +82,9 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   // the second step is this thread's next storeIntoDB, otherwise the caller's own modAlmAttr.
   [[nodiscard]] int32_t setAlarmAttrByLogId(const AlarmAttribute_t& request, CsnList& notHeld,
                                             ChangeOp& change, bool allOrNothing, bool queue);
-  // An alarm that has moved to the log since the first step is changed there.
+  // An alarm that has moved to the log since the first step is changed there. When an alarm's row
+  // has gone from the table beneath the store, the second step changes nothing, gives
+  // RecordNotHeld and lets that alarm go.
   [[nodiscard]] int32_t modAlmAttr(const AlarmAttribute_t& request);
   [[nodiscard]] int32_t storeIntoDB(StoreMode mode);
   // The number of alarms that are between the two steps.
@@ -110,7 +114,8 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   using CopyState = void (*)(const AlmRecord_t& from, AlmRecord_t& to);
 
   friend class Singleton<CurAlmMgr>;
-  CurAlmMgr() = default;
+  CurAlmMgr();
+  ~CurAlmMgr();
 
   // Takes m_changeMutex.
   [[nodiscard]] int32_t ensureLoaded();
@@ -118,13 +123,21 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
                                     FailedIds& failures);
 
   // These need m_changeMutex.
-  [[nodiscard]] int32_t commit(Records& added, const Records& changed, bool archive);
+  // The CSNs of changed alarms whose rows have gone from the table beneath the store, as after a
+  // backup was restored, are filed under RecordNotHeld and no longer held.
+  [[nodiscard]] int32_t commit(Records& added, const Records& changed, bool archive,
+                               FailedIds& gone);
   std::vector<int32_t> csnsOfNE(const std::string& oid) const;
   [[nodiscard]] int32_t deleteRowsOf(const std::vector<int32_t>& csns);
   [[nodiscard]] int32_t writeAttributes(const AlarmAttribute_t& request);
 
   // These need both locks.
+  // After a commit whose outcome nobody could tell, memory may lack what the table has, so the
+  // next operation loads the table afresh. Returns the result.
+  int32_t unloadUnless(bool known, int32_t result);
+  // A new alarm never takes the place of another of its CSN. A changed one is held already.
   void hold(const AlmRecord_t& alarm);
+  void holdChanged(const AlmRecord_t& alarm);
   void drop(int32_t csn);
 
   static ACE_Thread_Mutex m_instanceMutex;

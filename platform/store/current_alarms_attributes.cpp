@@ -1,5 +1,7 @@
 // Changing what operators have attached to current alarms.
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "platform/sql/guard.h"
 #include "platform/store/current_alarms.h"
@@ -62,13 +64,21 @@ int32_t CurAlmMgr::writeAttributes(const AlarmAttribute_t& request) {
   std::vector<int32_t> held;
   std::vector<int32_t> moved;
   for (const int32_t csn : request.Csns) (m_held.contains(csn) ? held : moved).push_back(csn);
+  std::set<int32_t> gone;  // Beneath the store, as when a backup has been restored.
   const auto write = [&](SAConnection& db) {
-    executeSql(db, RecordTable::updateComments(kCurrentAlarmTable, held, *wanted));
+    const int64_t rows =
+        executeSql(db, RecordTable::updateComments(kCurrentAlarmTable, held, *wanted));
+    if (std::cmp_less(rows, held.size())) {
+      gone = RecordTable::rowless(db, kCurrentAlarmTable, {held.begin(), held.end()});
+      return Result::RecordNotHeld;
+    }
     if (!moved.empty()) executeSql(db, RecordTable::updateComments(kAlarmLogTable, moved, *wanted));
     return Result::Ok;
   };
-  const int32_t result = wanted ? withTransaction("CurAlmMgr::writeAttributes", Result::Fail, write)
-                                : Result::InvalidInput;
+  bool outcomeUnknown = false;
+  const int32_t result =
+      wanted ? withTransaction("CurAlmMgr::writeAttributes", Result::Fail, write, outcomeUnknown)
+             : Result::InvalidInput;
 
   // Memory follows the table, in whichever order the steps of two callers have run.
   Write_Lock_Guard guard(m_lock);
@@ -77,7 +87,8 @@ int32_t CurAlmMgr::writeAttributes(const AlarmAttribute_t& request) {
     if (auto stored = m_storedComments.extract(csn)) comment = std::move(stored.mapped());
     if (wanted && result == Result::Ok) wanted->applyTo(comment);
   }
-  return result;
+  for (const int32_t csn : gone) drop(csn);
+  return unloadUnless(!outcomeUnknown, result);
 }
 
 }  // namespace Zovoru

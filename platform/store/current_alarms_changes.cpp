@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <deque>
 #include <tuple>
+#include <utility>
 
 #include "platform/base/clock.h"
 #include "platform/base/trace.h"
@@ -72,12 +73,26 @@ void deleteRows(SAConnection& db, const SACondition& which) {
   executeSql(db, SqlText("delete from ") + kCurrentAlarmTable + " where " + which);
 }
 
-void moveRowsToLog(SAConnection& db, const std::set<int32_t>& csns) {
-  if (csns.empty()) return;
+// Returns the CSNs that had no row to move.
+std::set<int32_t> moveRowsToLog(SAConnection& db, const std::set<int32_t>& csns) {
+  if (csns.empty()) return {};
   const SACondition which = isAnyOf("LogId", csns);
-  executeSql(db, SqlText("insert into ") + kAlarmLogTable + " select * from " + kCurrentAlarmTable +
-                     " where " + which);
+  const int64_t moved =
+      executeSql(db, SqlText("insert into ") + kAlarmLogTable + " select * from " +
+                         kCurrentAlarmTable + " where " + which);
+  std::set<int32_t> gone;
+  if (std::cmp_less(moved, csns.size())) gone = RecordTable::rowless(db, kCurrentAlarmTable, csns);
   deleteRows(db, which);
+  return gone;
+}
+
+// A CSN that a counter set back has given out again must not stand for two alarms.
+void refuseHeldCsns(const AlmRecordMap& held, const std::vector<AlmRecord_t>& added) {
+  for (const AlmRecord_t& alarm : added) {
+    if (held.contains(alarm.LogId)) {
+      throw SAException("CSN " + std::to_string(alarm.LogId) + " is held for another alarm");
+    }
+  }
 }
 
 }  // namespace
@@ -96,7 +111,8 @@ int32_t CurAlmMgr::raiseAlarms(Records& alarms) {
     if (mapped != Result::Ok) return mapped;
   }
   MutexGuard changing(m_changeMutex);
-  const int32_t result = commit(added, {}, getDelHisAlmAtOnce());
+  FailedIds none;
+  const int32_t result = commit(added, {}, getDelHisAlmAtOnce(), none);
   if (result == Result::Ok) alarms = std::move(added);
   return result;
 }
@@ -126,7 +142,7 @@ int32_t CurAlmMgr::storeStates(const AlmRecordPtrList& alarms, CopyState copy,
       copy(**alarm, changed.emplace_back(held->second));
     }
   }
-  const int32_t result = commit(added, changed, getDelHisAlmAtOnce());
+  const int32_t result = commit(added, changed, getDelHisAlmAtOnce(), notHeld);
   if (result != Result::Ok) return result;
   mergeFailures(failures, notHeld);
   return batchResult(notHeld, alarms.size());
@@ -145,16 +161,22 @@ int32_t CurAlmMgr::archiveFinishedAlarms() {
     Write_Lock_Guard guard(m_lock);
     m_moving = finished;
   }
+  std::set<int32_t> gone;
+  bool outcomeUnknown = false;
+  const auto move = [&](SAConnection& db) {
+    gone = moveRowsToLog(db, finished);
+    return Result::Ok;
+  };
   const int32_t result = withTransaction("CurAlmMgr::archiveFinishedAlarms", Result::WriteFailed,
-                                         [&](SAConnection& db) {
-                                           moveRowsToLog(db, finished);
-                                           return Result::Ok;
-                                         });
+                                         move, outcomeUnknown);
   Write_Lock_Guard guard(m_lock);
   m_moving.clear();
-  if (result != Result::Ok) return result;
+  if (result != Result::Ok) return unloadUnless(!outcomeUnknown, result);
+  // An alarm whose row has gone beneath the store is gone, but it has not been archived.
+  FailedIds failures;
+  for (const int32_t csn : gone) addFailedId(failures, csn, Result::RecordNotHeld);
   for (const int32_t csn : finished) drop(csn);
-  return Result::Ok;
+  return batchResult(failures, finished.size());
 }
 
 int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms& reported,
@@ -193,7 +215,9 @@ int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms
   const int32_t now = currentTime();
   for (const auto& [identity, held] : unreported) cleared.push_back(clearedAt(now, *held));
 
-  result = commit(added, cleared, getDelHisAlmAtOnce());
+  // Alarms whose rows have gone need no clearing.
+  FailedIds gone;
+  result = commit(added, cleared, getDelHisAlmAtOnce(), gone);
   if (result != Result::Ok) return result;
   for (AlmRecord_t& alarm : added) newAlarms.push_back(makeRecordPtr(std::move(alarm)));
   return Result::Ok;
@@ -220,45 +244,57 @@ int32_t CurAlmMgr::delNEAlarms(const std::string& given, bool& deletedAny) {
 
 int32_t CurAlmMgr::deleteRowsOf(const std::vector<int32_t>& csns) {
   if (csns.empty()) return Result::Ok;
+  bool outcomeUnknown = false;
+  const auto remove = [&](SAConnection& db) {
+    deleteRows(db, isAnyOf("LogId", csns));
+    return Result::Ok;
+  };
   const int32_t result =
-      withTransaction("CurAlmMgr::delNEAlarms", Result::DeleteFailed, [&](SAConnection& db) {
-        deleteRows(db, isAnyOf("LogId", csns));
-        return Result::Ok;
-      });
-  if (result != Result::Ok) return result;
+      withTransaction("CurAlmMgr::delNEAlarms", Result::DeleteFailed, remove, outcomeUnknown);
   Write_Lock_Guard guard(m_lock);
+  if (result != Result::Ok) return unloadUnless(!outcomeUnknown, result);
   for (const int32_t csn : csns) drop(csn);
   return Result::Ok;
 }
 
-int32_t CurAlmMgr::commit(Records& added, const Records& changed, bool archive) {
+int32_t CurAlmMgr::commit(Records& added, const Records& changed, bool archive, FailedIds& gone) {
   if (added.empty() && changed.empty()) return Result::Ok;
   if (archive) {
     Write_Lock_Guard guard(m_lock);
     m_moving = finishedAmong(changed);
   }
-  const int32_t result =
-      withTransaction("CurAlmMgr::commit", Result::WriteFailed, [&](SAConnection& db) {
+  std::set<int32_t> rowless;
+  bool outcomeUnknown = false;
+  const int32_t result = withTransaction(
+      "CurAlmMgr::commit", Result::WriteFailed,
+      [&](SAConnection& db) {
         RecordTable::completeNewRecords(db, added);
+        refuseHeldCsns(m_held, added);
         RecordTable::insert(db, kCurrentAlarmTable, added);
-        RecordTable::updateStates(db, kCurrentAlarmTable, changed);
+        rowless = RecordTable::updateStates(db, kCurrentAlarmTable, changed);
         moveRowsToLog(db, m_moving);
         if (archive) moveRowsToLog(db, finishedAmong(added));
         return Result::Ok;
-      });
+      },
+      outcomeUnknown);
 
   Write_Lock_Guard guard(m_lock);
   m_moving.clear();
-  if (result != Result::Ok) return result;
-  const auto settle = [&](const AlmRecord_t& alarm) {
-    if (archive && alarm.isFinished()) {
+  if (result != Result::Ok) return unloadUnless(!outcomeUnknown, result);
+  RecordTable::noteCsnsInUse(added);
+  for (const AlmRecord_t& alarm : added) {
+    if (!archive || !alarm.isFinished()) hold(alarm);
+  }
+  for (const AlmRecord_t& alarm : changed) {
+    if (rowless.contains(alarm.LogId)) {
+      addFailedId(gone, alarm.LogId, Result::RecordNotHeld);
+      drop(alarm.LogId);
+    } else if (archive && alarm.isFinished()) {
       drop(alarm.LogId);
     } else {
-      hold(alarm);
+      holdChanged(alarm);
     }
-  };
-  std::ranges::for_each(added, settle);
-  std::ranges::for_each(changed, settle);
+  }
   return Result::Ok;
 }
 
@@ -274,9 +310,14 @@ std::vector<int32_t> CurAlmMgr::csnsOfNE(const std::string& oid) const {
 }
 
 void CurAlmMgr::hold(const AlmRecord_t& alarm) {
-  m_held.insert_or_assign(m_held.end(), alarm.LogId, alarm);
+  if (!m_held.try_emplace(alarm.LogId, alarm).second) {
+    traceError("CurAlmMgr::hold, CSN %d is held for another alarm", alarm.LogId);
+    return;
+  }
   m_csnsByOid[alarm.NE.OID].insert(alarm.LogId);
 }
+
+void CurAlmMgr::holdChanged(const AlmRecord_t& alarm) { m_held.at(alarm.LogId) = alarm; }
 
 void CurAlmMgr::drop(int32_t csn) {
   const auto held = m_held.extract(csn);

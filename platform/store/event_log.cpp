@@ -26,7 +26,9 @@ int32_t CEventLogMgr::raiseEvents(std::vector<AlmRecord_t>& events) const {
         RecordTable::insert(db, kEventLogTable, stored);
         return Result::Ok;
       });
-  if (result == Result::Ok) events = std::move(stored);
+  if (result != Result::Ok) return result;
+  RecordTable::noteCsnsInUse(stored);
+  events = std::move(stored);
   return result;
 }
 

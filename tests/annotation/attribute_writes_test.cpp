@@ -71,6 +71,17 @@ TEST_P(AttributeWrites, TakeMemoryBackToTheTableWhenTheWriteFails) {
   EXPECT_EQ(store().getDoingModBufSize(), 0);
 }
 
+// As when a backup has been restored beneath the running service.
+TEST_P(AttributeWrites, ChangeNothingWhenTheRowOfAHeldAlarmHasGone) {
+  raiseAlarms({alarmOn(".1")});
+  sql("delete from tbl_cur_alm where LogId = 1");
+  ASSERT_OK(changeInMemory(commentOn({1, 3}, "x")));
+  EXPECT_EQ(store().modAlmAttr(commentOn({1, 3}, "x")), Result::RecordNotHeld);
+  EXPECT_EQ(heldComment(), "not held");
+  EXPECT_THAT(sql("select LogId, shortComment from tbl_cur_alm"), ElementsAre("3|"));
+  EXPECT_EQ(store().getDoingModBufSize(), 0);
+}
+
 TEST_P(AttributeWrites, FollowAnAlarmThatIsArchivedBetweenTheTwoSteps) {
   ASSERT_OK(changeInMemory(commentOn({1}, "x")));
   finishAlarms({1});

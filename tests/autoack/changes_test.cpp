@@ -251,18 +251,60 @@ TEST_P(Changes, ToParametersAndRulesGoInWholeOrNotAtAll) {
   expectSameAfterRestart();
 }
 
-TEST_P(Changes, ReportATimerThatDoesNotRestartAndTryItAgain) {
-  struct BrokenTimers : TimerService {
-    int32_t restart(const std::string& /*taskName*/) override { return Result::Fail; }
-  };
-  HostServices broken = host.services();
-  broken.timers = std::make_shared<BrokenTimers>();
-  installHostServices(broken);
-  EXPECT_EQ(change(Update, {}, kKeepDelay, "03:00"), Result::Fail);
-  installHostServices(host.services());
+TimerParam dailyTaskAt(int32_t secondsAfterMidnight) {
+  return {"AutoConfirmTask", secondsAfterMidnight, 1, 1};
+}
+
+// The task moves before the change commits, and a change whose task does not restart is not made.
+TEST_P(Changes, ThatTheTimerRefusesChangeNothingAndTheNextTriesAgain) {
+  ASSERT_OK(change(Add, {rule("NE|.1")}));
+  ASSERT_OK(manager().setAckMode(LevelRules));
+  const auto before = everything();
+  audited();
+  host.timers.restartAnswer = Result::Fail;
+  EXPECT_EQ(change(Add, {rule("NE|.2", Timed)}, 4, "03:00"), Result::Fail);
+  EXPECT_EQ(change(Update, {rule("NE|.3", RealTime, 1)}, kKeepDelay, "03:00"), Result::Fail);
+  EXPECT_EQ(everything(), before);
+  EXPECT_THAT(sql("select value from tbl_fm_name_value"), UnorderedElementsAre("0", "1", "01:00"));
+  EXPECT_THAT(audited(), ElementsAre("Add 33002 1/1 Rule ID: -1; Delay in days: 4; ",
+                                     "Update 33002 1/1 Rule ID: 1"));
+  // The task still runs at the old time, and its parameters say so again.
+  EXPECT_THAT(host.timers.parameters.take(), ElementsAre(dailyTaskAt(10800), dailyTaskAt(3600),
+                                                         dailyTaskAt(10800), dailyTaskAt(3600)));
+  EXPECT_THAT(host.timers.restarts.take(), SizeIs(2));
+  expectSameAfterRestart();
+
+  host.timers.restartAnswer = Result::Ok;
   EXPECT_OK(change(Update, {}, kKeepDelay, "03:00"));
+  EXPECT_EQ(parameters(), "1 1 03:00");
   EXPECT_EQ(manager().restartAutoConfirmTask("noon"), Result::Fail);
   EXPECT_THAT(host.timers.restarts.take(), SizeIs(1));
+  expectSameAfterRestart();
+
+  // Started elsewhere by hand, the task goes back to the held time at the next change naming it.
+  host.timers.parameters.take();
+  ASSERT_OK(manager().restartAutoConfirmTask("05:00"));
+  ASSERT_OK(change(Update, {}, kKeepDelay, "03:00"));
+  EXPECT_THAT(host.timers.parameters.take(), ElementsAre(dailyTaskAt(18000), dailyTaskAt(10800)));
+  EXPECT_THAT(audited().back(), HasSubstr("Start time: 03:00; "));
+  ASSERT_OK(change(Update, {}, kKeepDelay, "03:00"));
+  EXPECT_THAT(host.timers.parameters.take(), IsEmpty());
+}
+
+// A change of the parameters alone commits once.
+TEST_P(Changes, ThatFailToCommitPutTheTimerBack) {
+  const auto before = everything();
+  {
+    const FailingStatement fault("commit");
+    EXPECT_EQ(change(Update, {}, 4, "03:00"), Result::Fail);
+  }
+  EXPECT_EQ(everything(), before);
+  EXPECT_THAT(host.timers.parameters.take(), ElementsAre(dailyTaskAt(10800), dailyTaskAt(3600)));
+  EXPECT_THAT(host.timers.restarts.take(), SizeIs(2));
+  expectSameAfterRestart();
+  ASSERT_OK(change(Update, {}, 4, "03:00"));
+  EXPECT_EQ(parameters(), "1 4 03:00");
+  EXPECT_THAT(host.timers.parameters.take(), ElementsAre(dailyTaskAt(10800)));
 }
 
 TEST_P(Changes, FromManyThreadsStayWithinTheCapacity) {

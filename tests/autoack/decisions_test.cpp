@@ -22,7 +22,19 @@ TEST_P(Decisions, ConcernOnlyClearedAlarmsThatAreDue) {
 TEST_P(Decisions, AnAlarmClearedWhileTheClockRanAheadIsDueOnceItIsSetRight) {
   ASSERT_OK(change(Add, {rule("", Timed)}));
   EXPECT_TRUE(manager().needDelayTimeAck(cleared(".1", 1, -3650 * kSecondsPerDay)));
+  EXPECT_TRUE(manager().needDelayTimeAck(cleared(".1", 1, -kStampLeadSeconds - 1)));
   EXPECT_FALSE(manager().needDelayTimeAck(cleared(".1", 1, -60)));
+}
+
+// A clock that runs fast by days cleared the alarm: it waits its full delay from its clear time.
+TEST_P(Decisions, AnAlarmClearedByAClockThatRunsFastWaitsItsFullDelay) {
+  ASSERT_OK(change(Add, {rule("", Timed)}));
+  const AlmRecord_t alarm = cleared(".1", 1, -2 * kSecondsPerDay);
+  EXPECT_FALSE(manager().needDelayTimeAck(alarm));
+  host.clock.advance(std::chrono::days(3) - std::chrono::seconds(1));
+  EXPECT_FALSE(manager().needDelayTimeAck(alarm));
+  host.clock.advance(std::chrono::seconds(1));
+  EXPECT_TRUE(manager().needDelayTimeAck(alarm));
 }
 
 TEST_P(Decisions, MarkAndMoveTheAlarmsThatMatch) {

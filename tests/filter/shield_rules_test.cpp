@@ -177,7 +177,9 @@ TEST_P(ShieldRules, ARuleNamedTwiceIsAnnouncedOnce) {
 TEST_P(ShieldRules, DeleteReleasesTheManagementSystemsOwnAlarms) {
   const std::vector<std::pair<const char*, std::string>> cases{
       {"ACTIVE=1|NETYPE=7,100000", " [100000 *]"},
-      {"NETYPE=7,-1|ACTIVE=1", " [100000 *]"},
+      {"NETYPE=-1,7|ACTIVE=1", " [100000 *]"},
+      {"NETYPE=7,-1|ACTIVE=1", ""},
+      {"ACTIVE=1|FDN=.1,.", ""},
       {"ACTIVE=1|FDN=.1,.0.4", " [100000 *]"},
       {"ACTIVE=1|LEVEL=1", " [100000 *]"},
       {"ACTIVE=1|FDN=.|INFO=100000,5,7,9", " [100000 5]"},
@@ -224,6 +226,24 @@ TEST_P(ShieldRules, ARuleWhoseRowsAreGoneLeavesWhenItIsUpdated) {
   EXPECT_THAT(sql("select RuleID, FuncID from tbl_func_rule_relation"), ElementsAre("2|y"));
   restart();
   EXPECT_THAT(heldBy(shield()), ElementsAre("2 ACTIVE=1|NE=.4|"));
+}
+
+// A backup restored beneath the service brings back a rule that the manager no longer holds.
+TEST_P(ShieldRules, NoRuleIsStoredBesideAnEqualOneThatOnlyTheTablesHold) {
+  ASSERT_OK(add({rule("ACTIVE=1|NE=.1"), rule("ACTIVE=1|NE=.2")}));
+  sql("create table earlier_rule as select * from tbl_alarm_shield_rule where ID = 1");
+  sql("create table earlier_source as select ID, NESource from tbl_alarm_shield_id where ID = 1");
+  ASSERT_OK(remove({{1}}));
+  sql("insert into tbl_alarm_shield_rule select * from earlier_rule");
+  sql("insert into tbl_alarm_shield_id (ID, NESource) select * from earlier_source");
+  notices();
+
+  EXPECT_EQ(add({rule("ACTIVE=0|NE=.1")}), Result::DuplicateRule);
+  EXPECT_EQ(update({rule("ACTIVE=1|NE=.1", 2)}), Result::DuplicateRule);
+  EXPECT_THAT(notices(), IsEmpty());
+  EXPECT_THAT(heldBy(shield()), ElementsAre("2 ACTIVE=1|NE=.2|"));
+  EXPECT_THAT(sql("select ID, NESource from tbl_alarm_shield_id order by ID"),
+              ElementsAre("1|NE=.1", "2|NE=.2"));
 }
 
 TEST_P(ShieldRules, RemovingAnObjectShrinksOrDeletesTheRulesThatNameIt) {

@@ -11,6 +11,9 @@
 namespace Zovoru::test {
 namespace {
 
+constexpr int32_t kSummer = 1688212800;  // 2023-07-01 12:00 UTC.
+constexpr int32_t kWinter = 1672574400;  // 2023-01-01 12:00 UTC.
+
 TEST(BatchResult, FollowsFromWhatWasFiled) {
   const struct {
     FailedIds failures;
@@ -146,17 +149,28 @@ TEST(Text, StoredNamesTellEveryTwoNamesApartAndReadBack) {
   }
 }
 
-TEST(SystemClock, SeparatesDaylightSavingFromTheStandardOffset) {
-  // NOLINTBEGIN(concurrency-mt-unsafe): no other thread runs.
-  setenv("TZ", "America/New_York", 1);
-  tzset();
-  const ZoneOffset summer = Clock().zoneAt(1688212800);
-  const ZoneOffset winter = Clock().zoneAt(1672574400);
-  unsetenv("TZ");
-  tzset();
-  // NOLINTEND(concurrency-mt-unsafe)
-  EXPECT_EQ(std::pair(summer.standard, summer.daylightSaving), std::pair(-18000, 3600));
-  EXPECT_EQ(std::pair(winter.standard, winter.daylightSaving), std::pair(-18000, 0));
+// Local times follow a change of the zone while the process runs.
+TEST(SystemClock, SeparatesDaylightSavingAndFollowsTheZoneInForce) {
+  struct SystemZone : Clock {
+    std::chrono::milliseconds now() const override { return std::chrono::seconds(kSummer); }
+  };
+  setServerClock(std::make_shared<SystemZone>());
+  const auto in = [](const char* zone, int32_t utc) {
+    setenv("TZ", zone, 1);  // NOLINT(concurrency-mt-unsafe): no other thread runs.
+    const ZoneOffset offset = Clock().zoneAt(utc);
+    return std::pair(offset.standard, offset.daylightSaving);
+  };
+  EXPECT_EQ(in("America/New_York", kSummer), std::pair(-18000, 3600));
+  EXPECT_EQ(in("America/New_York", kWinter), std::pair(-18000, 0));
+  EXPECT_EQ(in("Asia/Tokyo", kSummer), std::pair(32400, 0));
+  EXPECT_EQ(currentLocalTime(), int64_t{kSummer} + 32400);
+  EXPECT_EQ(in("CET-1CEST,M3.5.0,M10.5.0/3", kSummer), std::pair(3600, 3600));
+  EXPECT_EQ(currentLocalTime(), int64_t{kSummer} + 7200);
+  EXPECT_EQ(QzFMTimeUtil::GetSvrCurrentDstOffset(kSummer), 3600);
+  EXPECT_EQ(in("", kSummer), std::pair(0, 0));
+  EXPECT_EQ(currentLocalTime(), kSummer);
+  unsetenv("TZ");  // NOLINT(concurrency-mt-unsafe)
+  setServerClock(nullptr);
 }
 
 TEST(Loading, StartsNoThreadAndOpensNoConnection) {
@@ -206,13 +220,28 @@ TEST_F(HostClock, ThatThrowsIsTracedAndTheSystemClockAnswers) {
   }
 }
 
-TEST_F(HostClock, CountsAStampInTheFutureAsOldAsItIsFarAhead) {
-  const int32_t now = currentTime();
-  EXPECT_EQ(secondsSince(now - 30), 30);
-  EXPECT_EQ(secondsSince(now), 0);
+// A stamp a little ahead was made by a clock that runs fast: it is just made. One far ahead was
+// made while the clock ran far ahead, which has since been set right: it is as old as it is far
+// ahead.
+TEST_F(HostClock, AgesAStampAheadByHowFarAheadItIs) {
   constexpr int64_t kTenYears = int64_t{3650} * kSecondsPerDay;
-  EXPECT_EQ(secondsSince(now + kTenYears), kTenYears);
+  const std::pair<int64_t, int32_t> cases[] = {
+      {-30, 30},
+      {0, 0},
+      {1, 0},
+      {2 * kSecondsPerDay, 0},
+      {kStampLeadSeconds, 0},
+      {kStampLeadSeconds + 1, kStampLeadSeconds + 1},
+      {kTenYears, kTenYears},
+  };
+  const int32_t now = currentTime();
+  for (const auto& [ahead, age] : cases) {
+    EXPECT_EQ(secondsSince(now + ahead), age) << ahead;
+    EXPECT_EQ(ageOfStamp(now + ahead, now), age) << ahead;
+  }
   EXPECT_EQ(secondsSince(uint32_t{0xFFFFFFFF}), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(ageOfStamp(std::numeric_limits<int64_t>::min() / 2, 0),
+            std::numeric_limits<int32_t>::max());
 }
 
 using DefaultServices = HostTest;

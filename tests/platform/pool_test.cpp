@@ -153,6 +153,7 @@ TEST_F(PasswordSetting, NeverShowsThePassword) {
     try {
       const SAConnection connection(database, 1s);
       EXPECT_EQ(expected, Result::Ok);
+      EXPECT_EQ(connection.parameter("password"), "");
     } catch (const SAException& error) {
       expectNoPassword(std::vector<std::string>{error.what()});
     }
@@ -161,6 +162,51 @@ TEST_F(PasswordSetting, NeverShowsThePassword) {
   server.stop();
   tryEach(Result::NoConnection, right);
   tryEach(Result::NoConnection, encoded);
+}
+
+// Keep-alive probes and a bound on requests that the server's host leaves unacknowledged notice a
+// server whose host is gone. The URL may set them otherwise, but not the encoding.
+TEST(PostgresSession, NoticesAGoneServerByDefaultsThatTheUrlMayChange) {
+  const TemporaryDatabase database(Backend::PostgreSQL);
+  const auto parameters = [](const SAConnection& connection) {
+    std::vector<std::string> values;
+    for (const char* keyword :
+         {"keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+          "tcp_user_timeout", "connect_timeout", "client_encoding", "user"}) {
+      values.push_back(connection.parameter(keyword));
+    }
+    return values;
+  };
+  EXPECT_THAT(parameters(SAConnection(database.setting(), 2s)),
+              ElementsAre("1", "30", "10", "3", "60000", "2", "UTF8", "zovoru"));
+  const std::string own = database.setting() +
+                          "&keepalives_idle=5&tcp_user_timeout=0&connect_timeout=9&keepalives=0"
+                          "&client_encoding=LATIN1&options=-cstatement_timeout%3D600000";
+  SAConnection connection(own, 2s);
+  EXPECT_THAT(parameters(connection), ElementsAre("0", "5", "10", "3", "0", "9", "UTF8", "zovoru"));
+  // The bound that an operator gives the server's statements.
+  EXPECT_EQ(selectNumber(connection,
+                         "select extract(epoch from "
+                         "current_setting('statement_timeout')::interval)::integer"),
+            600);
+
+  // The server's side, which reads 0 on a local socket: whether it was set, and by whom.
+  const auto serverSides = [](const std::string& url) {
+    SAConnection session(url, 2s);
+    SACommand sources(session,
+                      "select name || ' ' || source from pg_settings where name like 'tcp%' "
+                      "order by name");
+    sources.Execute();
+    std::vector<std::string> rows;
+    while (sources.FetchNext()) rows.push_back(sources.Field(1).asString());
+    return rows;
+  };
+  EXPECT_THAT(serverSides(database.setting()),
+              ElementsAre("tcp_keepalives_count session", "tcp_keepalives_idle session",
+                          "tcp_keepalives_interval session", "tcp_user_timeout session"));
+  EXPECT_THAT(serverSides(database.setting() + "&options=-ctcp_keepalives_idle%3D5"),
+              ElementsAre("tcp_keepalives_count session", "tcp_keepalives_idle client",
+                          "tcp_keepalives_interval session", "tcp_user_timeout session"));
 }
 
 TEST(Limiter, BoundsThreadsPerSourceAndLetsThoseInsideEnterAgain) {

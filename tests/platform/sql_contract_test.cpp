@@ -1,5 +1,7 @@
 // What callers may rely on, whichever database is behind the SQL layer.
+#include <list>
 #include <numeric>
+#include <set>
 #include <thread>
 
 #include "platform/alarm/validity.h"
@@ -7,6 +9,7 @@
 #include "platform/sql/pool.h"
 #include "platform/sql/statement_builder.h"
 #include "platform/sql/tools.h"
+#include "tests/support/faults.h"
 #include "tests/support/fixtures.h"
 
 namespace Zovoru::test {
@@ -42,7 +45,7 @@ class SqlContract : public DatabaseTest {
     return names;
   }
 
- private:
+ protected:
   std::optional<SAConnection> m_own;
 };
 ON_BOTH_DATABASES(SqlContract);
@@ -136,6 +139,34 @@ TEST_P(SqlContract, CommitThatDidNotCommitThrows) {
   EXPECT_THAT(storedIds(), ElementsAre("3"));
 }
 
+// The caller learns what the database has done, also when the answer to its commit is lost.
+TEST_P(SqlContract, CommitWhoseAnswerIsLostEndsAsTheDatabaseHasDecided) {
+  {
+    const LostCommitAnswer lost;
+    CTransGuard transaction(db());
+    transaction.begin_tran();
+    insert(1);
+    EXPECT_NO_THROW(transaction.commit_tran());
+    EXPECT_TRUE(lost.happened());
+  }
+  EXPECT_THAT(storedIds(), ElementsAre("1"));
+  if (GetParam() != Backend::PostgreSQL) return;
+  EXPECT_FALSE(db().isConnected());
+
+  // A server session that ends before the commit reaches it has committed nothing.
+  m_own.emplace(settings()->database, 30s);
+  const int32_t session = selectNumber(db(), "select pg_backend_pid()");
+  CTransGuard transaction(db());
+  transaction.begin_tran();
+  insert(2);
+  const BeforeStatement ending("commit", 1, [&] {
+    sql("select pg_terminate_backend(" + std::to_string(session) + ", 30000)");
+  });
+  EXPECT_THROW(transaction.commit_tran(), SAException);
+  EXPECT_TRUE(ending.happened());
+  EXPECT_THAT(storedIds(), ElementsAre("1"));
+}
+
 TEST_P(SqlContract, WritersWaitForEachOtherAndLoseNoUpdate) {
   insert(0);
   const auto increment = [](SAConnection& own) {
@@ -208,6 +239,35 @@ TEST_P(SqlContract, BatchInsertsAllRowsOrNone) {
   transaction.commit_tran();
   EXPECT_THAT(sql("select count(*), min(Id), max(Id) from t where Id < 200 or Id > 300"),
               ElementsAre("12|1|310"));
+}
+
+// A list takes the numbers of 32 bits as they are, and no wider ones that it would narrow.
+template <class Numbers>
+constexpr bool kListable = requires(const Numbers& numbers) {
+  isAnyOf("Id", numbers);
+};
+static_assert(kListable<std::vector<int32_t>> && kListable<std::set<int8_t>> &&
+              kListable<std::list<uint16_t>>);
+static_assert(!kListable<std::vector<int64_t>> && !kListable<std::vector<uint32_t>> &&
+              !kListable<std::set<size_t>> && !kListable<std::vector<double>> &&
+              !kListable<std::vector<bool>>);
+
+TEST_P(SqlContract, BatchStoresTextInAColumnOfBytesAsAStatementDoes) {
+  const std::vector<std::string> contents{"\\x41", "\\x41\\101", "a\tb\\n\r\n\\.", "告警", ""};
+  SACommand batch(db());
+  batch.SetExecBatch(true);
+  batch.SetTable("t", {"Id", "Content"});
+  std::vector<std::string> expected;
+  for (const std::string& content : contents) {
+    batch.Param("Id") = std::ssize(expected);
+    batch.Param("Content") = content;
+    batch.EndRow();
+    expected.push_back(std::to_string(expected.size()) + "|" + content);
+  }
+  batch.Execute();
+  executeSql(db(), "insert into t (Id, Content) values (:id, :content)", 99, contents[1]);
+  expected.push_back("99|" + contents[1]);
+  EXPECT_THAT(sql("select Id, Content from t order by Id"), ElementsAreArray(expected));
 }
 
 TEST_P(SqlContract, ListsAndConditionsMayBeOfAnyLength) {

@@ -1,3 +1,4 @@
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -35,6 +36,22 @@ class Stores : public DatabaseTest {
     CFMCounter counter("test", 0);
     EXPECT_OK(log().queryIndex(logOnly, sortKeys, {}, 0, index, counter));
     return index;
+  }
+
+  // The stores' tables go back to an earlier moment beneath the running service, as when a backup
+  // is restored or a standby that missed the last writes takes over.
+  static constexpr std::array kTables{"tbl_fm_counter", "tbl_cur_alm", "tbl_alm_log",
+                                      "tbl_event_log"};
+  static void backUpTables() {
+    for (const std::string table : kTables) {
+      sql("create table earlier_" + table + " as select * from " + table);
+    }
+  }
+  static void restoreTables() {
+    for (const std::string table : kTables) {
+      sql("delete from " + table);
+      sql("insert into " + table + " select * from earlier_" + table);
+    }
   }
 
   static std::vector<std::string> placesOfAlarms() {
@@ -177,6 +194,35 @@ TEST_P(Stores, CsnsAreSharedWithEventsAndNeverReused) {
   EXPECT_EQ(deleted, 1);
   restart();
   EXPECT_THAT(raiseAlarms({alarmOn(".1")}), ElementsAre(3));
+}
+
+TEST_P(Stores, TablesThatWentBackBeneathTheStoreGiveNoCsnTwiceAndNoFalseSuccess) {
+  changeSettings([](Settings& changed) { changed.archiveAlarmsAtOnce = false; });
+  raiseAlarms({alarmOn(".1")});
+  backUpTables();
+  ASSERT_THAT(raiseAlarms({alarmOn(".1", 2), alarmOn(".1", 3), alarmOn(".1", 4)}),
+              ElementsAre(2, 3, 4));
+  finishAlarms({4});
+  restoreTables();
+
+  EXPECT_THAT(raiseAlarms({alarmOn(".2")}), ElementsAre(5));
+  EXPECT_THAT(raiseEvents({alarmOn(".2")}), ElementsAre(6));
+  EXPECT_THAT(held({2, 5}), ElementsAre(testing::Field(&AlmRecord_t::NE, NEInfo_t{".1", ".1"}),
+                                        testing::Field(&AlmRecord_t::NE, NEInfo_t{".2", ".2"})));
+  FailedIds failures;
+  EXPECT_EQ(
+      current().storeCleared(
+          {makeRecordPtr(finished({.LogId = 1})), makeRecordPtr(finished({.LogId = 2}))}, failures),
+      Result::Partial);
+  EXPECT_EQ(current().storeAcknowledged({makeRecordPtr(finished({.LogId = 3}))}, failures),
+            Result::RecordNotHeld);
+  EXPECT_EQ(current().archiveFinishedAlarms(), Result::RecordNotHeld);
+  EXPECT_THAT(failures, ElementsAre(Pair(Result::RecordNotHeld, ElementsAre(2, 3))));
+  EXPECT_THAT(placesOfAlarms(), ElementsAre("1|current", "5|current"));
+
+  const AlmRecordList running = held(csnRange(1, 6));
+  restart();
+  EXPECT_THAT(held(csnRange(1, 6)), ElementsAreArray(running));
 }
 
 TEST_P(Stores, FinishedAlarmsThatStayAreHistoryUntilAndAfterTheyAreArchived) {

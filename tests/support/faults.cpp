@@ -20,6 +20,16 @@ BeforeStatement::~BeforeStatement() { setStatementObserver({}); }
 FailingStatement::FailingStatement(std::string part, int nth)
     : BeforeStatement(std::move(part), nth, [] { throw SAException("the test made this fail"); }) {}
 
+LostCommitAnswer::LostCommitAnswer(int nth, std::function<void()> meanwhile) : m_nth(nth) {
+  setCommitObserver([this, meanwhile = std::move(meanwhile)] {
+    if (++m_seen != m_nth) return;
+    if (meanwhile) meanwhile();
+    throw SAException("the test lost the answer to this commit");
+  });
+}
+
+LostCommitAnswer::~LostCommitAnswer() { setCommitObserver({}); }
+
 // Only startPlatform opens the pool, so without one every operation finds no connection.
 DatabaseOutage::DatabaseOutage() { CDBMaintain::instance()->Close(); }
 

@@ -37,6 +37,25 @@ class StatementCount : public BeforeStatement {
   explicit StatementCount(std::string part = "") : BeforeStatement(std::move(part), 0, {}) {}
 };
 
+// The nth commit of a transaction that writes is taken by the database, and then its answer is lost
+// with the connection, so that the caller does not know whether it has committed. `meanwhile` runs
+// in between.
+class LostCommitAnswer {
+ public:
+  explicit LostCommitAnswer(int nth = 1, std::function<void()> meanwhile = {});
+  ~LostCommitAnswer();
+  LostCommitAnswer(const LostCommitAnswer&) = delete;
+  LostCommitAnswer& operator=(const LostCommitAnswer&) = delete;
+
+  // The commits so far.
+  int seen() const { return m_seen; }
+  bool happened() const { return m_seen >= m_nth; }
+
+ private:
+  const int m_nth;
+  std::atomic<int> m_seen = 0;
+};
+
 // No connection can be had.
 class DatabaseOutage {
  public:

@@ -74,7 +74,7 @@ int32_t RecordingTimers::setParameters(const std::string& /*taskName*/, const Ti
 
 int32_t RecordingTimers::restart(const std::string& taskName) {
   restarts.add(taskName);
-  return Result::Ok;
+  return restartAnswer;
 }
 
 std::optional<int32_t> TestRights::userId(const std::string& name) const {

@@ -62,7 +62,8 @@ struct RecordingAudit : AuditSink {
 
 struct RecordingTimers : TimerService {
   Recording<TimerParam> parameters;
-  Recording<std::string> restarts;
+  Recording<std::string> restarts;  // Also those that it refuses.
+  std::atomic<int32_t> restartAnswer = Result::Ok;
 
   int32_t setParameters(const std::string& taskName, const TimerParam& given) override;
   int32_t restart(const std::string& taskName) override;

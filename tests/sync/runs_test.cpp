@@ -141,7 +141,8 @@ TEST_P(Runs, TheTimedRunTakesEachNEWhenItsCycleIsOver) {
                                                  Devices::Call{".2", 0, kServiceToken}));
   EXPECT_THAT(host.clock.sleeps.take(), ElementsAre(1s));
 
-  host.clock.advance(24h - 2s);
+  constexpr std::chrono::seconds kLeeway{QzFMAlmSynOperatorWrapper::kCycleLeewaySeconds};
+  host.clock.advance(24h - kLeeway - 2s);
   expectTimedRun({68, kNothing}, {kNothing, 0, 0});
   host.clock.advance(1s);
   expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 1, 0});
@@ -175,6 +176,25 @@ TEST_P(Runs, AStampLeftWhileTheClockRanAheadIsDue) {
   changeSettings([](Settings& changed) { changed.synchronisationPeriodDays = 1; });
   dailyRuns("");
   EXPECT_THAT(devices->asked(), SizeIs(16));
+}
+
+// The timer fires at one time of day: a moment early, or an hour early on the day that the clocks
+// go forward. A run that overlapped, or a clock set back by seconds, left a stamp a little ahead.
+TEST_P(Runs, ADailyNEIsDueAtTheTimerOfEachDayAndNotBefore) {
+  storeAttributes("('.1', 0, 1, 0, 0)");
+  const auto runs = [&](std::chrono::seconds later) {
+    host.clock.advance(later);
+    std::ignore = synchroniser().TimeAutoSyn();
+    return devices->asked().size();
+  };
+  EXPECT_EQ(runs(0s), 1U);
+  EXPECT_EQ(runs(-2s), 0U);
+  EXPECT_EQ(runs(12h + 2s), 0U);
+  EXPECT_EQ(runs(12h - 1s), 1U);
+  EXPECT_EQ(runs(23h), 1U);
+  EXPECT_EQ(runs(22h), 0U);
+  EXPECT_EQ(runs(1h), 1U);
+  EXPECT_EQ(lastSynTime(".1"), currentTime());
 }
 
 TEST_P(Runs, ADueNetworkGoesBeforeSingleNEs) {

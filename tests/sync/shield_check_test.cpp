@@ -33,13 +33,14 @@ TEST_F(ShieldCheck, ARuleHidesWhatMeetsAllOfItsConditions) {
        {"", "NE=.", "NETYPE=-1", "NETYPE=3,8", "NE=.9,.1.20", "FDN=.1", "FDN=.1.20.3",
         "NE=.9|NETYPE=8", "INFO=1,1,7,5", "INFO=7,-1", "INFO=-1,5", "LEVEL=1,2|TYPE=4|CATEGORY=1",
         "SPECIALALARMSTATUS=0", "EXTENDINFO=LIKE,x,2&cma- l", "EXTENDINFO=UNLIKE,x,FAN",
-        "DELAYTIME=60|PRIORITY=1"}) {
+        "DELAYTIME=60|PRIORITY=1", "FDN=.,.9", "NE=.9|NETYPE=-1,7"}) {
     EXPECT_TRUE(hiddenBy(conditions)) << conditions;
   }
   for (const char* conditions :
        {"ACTIVE=0", "NETYPE=7", "NE=.1.2", "NE=", "FDN=.1.20.3.1", "FDN=.1.20.4", "INFO=7,1,1,5",
         "INFO=8,-1", "LEVEL=1,3", "LEVEL=2|TYPE=1", "CATEGORY=3", "SPECIALALARMSTATUS=1",
-        "EXTENDINFO=LIKE,x", "EXTENDINFO=UNLIKE,x,fan"}) {
+        "EXTENDINFO=LIKE,x", "EXTENDINFO=UNLIKE,x,fan", "FDN=.9,.", "NE=.9,.|NETYPE=7,-1",
+        "NETYPE=-01"}) {
     EXPECT_FALSE(hiddenBy(conditions)) << conditions;
   }
   for (const char* elsewhere : {"", ".7"}) {
@@ -145,6 +146,30 @@ TEST_P(ShieldedSynchronisation, ARuleHidesAlarmsUntilItIsDeletedAlsoAfterARestar
   ASSERT_OK(QzFMAlarmShieldManager::instance()->delAlarmShieldAttr(rules, {"owner"}, failed));
   EXPECT_OK(synchronise(".1"));
   EXPECT_THAT(activeAlarms(), Contains(".1|2"));
+}
+
+// Past the first value, the marker of all NEs names none, to the managers as to a synchronisation.
+TEST_P(ShieldedSynchronisation, ReadsTheNEsOfARuleAsTheManagersDo) {
+  for (const char* ne : {".1", ".2", ".3"}) devices->active[ne] = {alarmOn(ne, 1)};
+  QzFMAlarmShieldManager& manager = *QzFMAlarmShieldManager::instance();
+  QzFMAlarmShieldAttrList rules{{.Params = {{"FDN", {".1", "."}}, {"ACTIVE", {"1"}}}},
+                                {.Params = {{"NETYPE", {"3", "-1"}}, {"ACTIVE", {"1"}}}},
+                                {.Params = {{"NE", {".2", "."}}, {"ACTIVE", {"0"}}}}};
+  uint32_t failed = 0;
+  ASSERT_OK(manager.addAlarmShieldAttr(rules, {"a", "b", "c"}, failed));
+  for (const bool restarted : {false, true}) {
+    SCOPED_TRACE(restarted);
+    if (restarted) restart();
+    for (const QzFMAlarmShieldAttr& rule : rules) {
+      EXPECT_FALSE(QzFMAlarmShieldManager::instance()->isAllNeFilterRule(rule.FilterID));
+    }
+    for (const char* ne : {".1", ".2", ".3"}) EXPECT_OK(synchronise(ne));
+    EXPECT_THAT(activeAlarms(), ElementsAre(".2|1", ".3|1"));
+    for (const char* ne : {".2", ".3"}) {
+      bool deletedAny = false;
+      ASSERT_OK(CurAlmMgr::instance()->delNEAlarms(ne, deletedAny));
+    }
+  }
 }
 
 TEST_P(ShieldedSynchronisation, ReadsTheStoredRulesInTheFormThatTheirNoticesCarry) {

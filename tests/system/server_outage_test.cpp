@@ -112,5 +112,36 @@ TEST_F(ServerOutage, InMidTransactionLeavesNoPartOfIt) {
   expectSameAfterRestart();
 }
 
+// The server goes while it commits, so nobody can tell the caller whether it has committed.
+TEST_F(ServerOutage, RefusesARetryOfAnAddThatCommittedUnbeknownst) {
+  const Change addRules = changesNamed("ShieldAdd").front();
+  useEveryConnection();
+  {
+    const LostCommitAnswer lost(1, [&] { server.stop(); });
+    EXPECT_NE(addRules.run(), Result::Ok);
+    EXPECT_TRUE(lost.happened());
+  }
+  server.start();
+  useEveryConnection();
+  const Picture stored = SystemTest::stored();
+  EXPECT_EQ(addRules.run(), Result::DuplicateRule);
+  EXPECT_EQ(SystemTest::stored(), stored);
+}
+
+TEST_F(ServerOutage, HoldsWhatARaiseCommittedUnbeknownstOnceTheServerIsBack) {
+  const Change raise = changesNamed("AlarmsRaise").front();
+  const State before = state();
+  useEveryConnection();
+  {
+    const LostCommitAnswer lost(1, [&] { server.stop(); });
+    EXPECT_NE(raise.run(), Result::Ok);
+    EXPECT_TRUE(lost.happened());
+  }
+  server.start();
+  useEveryConnection();
+  EXPECT_THAT(differences(state(), before), Not(IsEmpty())) << "the raise has committed";
+  expectSameAfterRestart();
+}
+
 }  // namespace
 }  // namespace Zovoru::test

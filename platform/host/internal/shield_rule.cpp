@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/alarm/fdn.h"
+#include "platform/alarm/ne_sources.h"
 #include "platform/alarm/rule_keys.h"
 #include "platform/alarm/validity.h"
 #include "platform/base/clock.h"
@@ -88,14 +88,20 @@ ShieldRule::ShieldRule(const FilterParamList& conditions)
 }
 
 void ShieldRule::readSources(const FilterParamList& conditions) {
-  for (const auto& [key, values] : conditions) {
-    for (const std::string& value : values) {
-      if (key == RuleKey::NEType) m_neTypes.insert(leadingNumber(value));
-      if (key == RuleKey::NE || key == RuleKey::Fdn) m_objects.insert(value);
+  for (const FilterParam& condition : conditions) {
+    if (!isNESource(condition)) continue;
+    for (const std::string& value : condition.Values) {
+      if (!namesSource(condition, value)) continue;
+      if (holdsFdns(condition)) {
+        m_objects.insert(value);
+      } else if (const int32_t neType = leadingNumber(value); neType != kAny) {
+        m_neTypes.insert(neType);  // kAny would stand for every NE type in the index.
+      }
     }
   }
-  const bool namesNone = m_objects.empty() && m_neTypes.empty();
-  if (namesNone || m_objects.contains(std::string(kAllObjectsFdn))) m_neTypes.insert(kAny);
+  // As it is stored, a rule without NE sources covers every NE.
+  const bool namesNone = std::ranges::none_of(conditions, isNESource);
+  if (namesNone || coversAllNEs(conditions)) m_neTypes.insert(kAny);
 }
 
 bool ShieldRule::hides(const AlmRecord_t& alarm) const {

@@ -43,7 +43,8 @@ class ShieldRule {
   // Each condition has at least one value.
   explicit ShieldRule(const FilterParamList& conditions);
 
-  // The NE sources. A rule for every NE has the NE type kAny, and an inactive rule has no source.
+  // The NE sources, as the rule managers read them (ne_sources.h). A rule for every NE has the NE
+  // type kAny, and an inactive rule has no source.
   const std::set<std::string>& objects() const { return m_objects; }
   const std::set<int32_t>& neTypes() const { return m_neTypes; }
 

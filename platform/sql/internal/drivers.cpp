@@ -22,6 +22,13 @@ Replaceable<StatementObserver>& installedObserver() {
   return observer;
 }
 
+std::atomic<bool> g_commitObserved = false;
+
+Replaceable<CommitObserver>& installedCommitObserver() {
+  static Replaceable<CommitObserver> observer;
+  return observer;
+}
+
 }  // namespace
 
 namespace {
@@ -102,6 +109,24 @@ void setStatementObserver(StatementObserver observer) {
 void observeStatement(std::string_view sql) {
   if (!g_observed) return;
   if (const auto observer = installedObserver().get()) (*observer)(sql);
+}
+
+void setCommitObserver(CommitObserver observer) {
+  g_commitObserved = static_cast<bool>(observer);
+  installedCommitObserver().set(observer ? std::make_shared<CommitObserver>(std::move(observer))
+                                         : nullptr);
+}
+
+void observeCommitted(const std::function<void()>& breakOff) {
+  if (!g_commitObserved) return;
+  const auto observer = installedCommitObserver().get();
+  if (!observer) return;
+  try {
+    (*observer)();
+  } catch (const SAException& error) {
+    breakOff();
+    throw CommitOutcomeUnknown(error.what());
+  }
 }
 
 void requireStorableText(std::string_view text) {

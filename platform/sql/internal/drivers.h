@@ -40,6 +40,11 @@ std::unique_ptr<DriverSession> openPostgres(const std::string& url,
 
 void observeStatement(std::string_view sql);
 
+// For a driver that has just committed a transaction that writes. When the commit observer throws,
+// `breakOff` ends the session's connection and the observer's exception comes back as
+// CommitOutcomeUnknown.
+void observeCommitted(const std::function<void()>& breakOff);
+
 constexpr bool isNameCharacter(char c) {
   return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }

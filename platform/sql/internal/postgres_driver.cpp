@@ -1,9 +1,12 @@
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,10 @@ namespace {
 using Reply = Handle<PGresult, PQclear>;
 
 constexpr Oid kByteaType = 17;
+
+// Transactions that write take turns, one schema at a time.
+constexpr const char* kTakeWriteTurn =
+    "select pg_advisory_xact_lock(hashtext('zovoru-fm.' || current_schema()))";
 
 // The "C" collation orders text by its bytes, as SQLite does. A b-tree entry holds at most about
 // 2,700 bytes, so long texts are kept unique by a hash index, which compares the texts themselves
@@ -86,18 +93,63 @@ Options parseWellFormed(const std::string& url) {
   return options;
 }
 
+// A server whose host is gone without a word, by a power or network cut, is noticed within about a
+// minute: an idle socket is probed after 30 seconds, every 10 seconds, three times, and a request
+// that the server's host has not acknowledged after a minute fails. The session's statement then
+// fails and the callers behind it go on. A host's kernel answers the probes however long a
+// statement runs, so a long one does not fail by them. The server probes the session alike, so a
+// session that a network cut has left ends within a minute there too, and lets go of its locks, the
+// claim among them, which would otherwise keep this process from writing after the cut. A URL may
+// set each of them otherwise, in its own settings or in its options, and so may the server's
+// configuration.
+struct KeepAlive {
+  const char* client;  // The client library's name.
+  const char* server;
+  const char* value;
+};
+constexpr std::array<KeepAlive, 4> kKeepAlives{{
+    {"keepalives_idle", "tcp_keepalives_idle", "30"},
+    {"keepalives_interval", "tcp_keepalives_interval", "10"},
+    {"keepalives_count", "tcp_keepalives_count", "3"},
+    {"tcp_user_timeout", "tcp_user_timeout", "60000"},
+}};
+
+// Sets the server's side where nothing else has.
+std::string serverKeepAlives() {
+  std::string wanted;
+  for (const KeepAlive& keepAlive : kKeepAlives) {
+    wanted.append(wanted.empty() ? "" : ", ")
+        .append("('")
+        .append(keepAlive.server)
+        .append("', '")
+        .append(keepAlive.value)
+        .append("')");
+  }
+  return "select set_config(name, value, false) from (values " + wanted +
+         ") as wanted (name, value) join pg_settings using (name) where source = 'default'";
+}
+
 class PostgresSession final : public DriverSession {
  public:
-  PostgresSession(const std::string& url, std::chrono::milliseconds timeOut) {
+  PostgresSession(const std::string& url, std::chrono::milliseconds timeOut)
+      : m_url(url), m_timeOut(timeOut) {
     parseWellFormed(url);
     const auto seconds = std::to_string(std::chrono::ceil<std::chrono::seconds>(timeOut).count());
-    const std::array<const char*, 4> keys{"connect_timeout", "dbname", "client_encoding"};
-    const std::array<const char*, 4> values{seconds.c_str(), url.c_str(), "UTF8"};
+    // The URL overrides what comes before it, and what comes after it overrides the URL.
+    std::vector<const char*> keys{"connect_timeout", "keepalives"};
+    std::vector<const char*> values{seconds.c_str(), "1"};
+    for (const KeepAlive& keepAlive : kKeepAlives) {
+      keys.push_back(keepAlive.client);
+      values.push_back(keepAlive.value);
+    }
+    keys.insert(keys.end(), {"dbname", "client_encoding", nullptr});
+    values.insert(values.end(), {url.c_str(), "UTF8", nullptr});
     m_db.reset(PQconnectdbParams(keys.data(), values.data(), /*expand_dbname=*/1));
     if (PQstatus(handle()) != CONNECTION_OK) throw lastError();
     PQsetNoticeProcessor(
         handle(), [](void*, const char* notice) { traceDebug("PostgreSQL %s", notice); }, nullptr);
-    run("set lock_timeout = " + std::to_string(std::max<int64_t>(timeOut.count(), 1)));
+    run("set lock_timeout = " + std::to_string(std::max<int64_t>(timeOut.count(), 1)) + "; " +
+        serverKeepAlives());
   }
 
   const Dialect& dialect() const override { return kDialect; }
@@ -110,11 +162,26 @@ class PostgresSession final : public DriverSession {
 
   std::unique_ptr<DriverStatement> prepare(const std::string& sql) override;
 
+  std::string parameter(std::string_view keyword) const override {
+    const Options options(PQconninfo(handle()));
+    for (const PQconninfoOption* option = options ? options.get() : nullptr;
+         option && option->keyword; ++option) {
+      if (keyword != option->keyword) continue;
+      const bool secret = std::string_view(option->dispchar) == "*";
+      return option->val && !secret ? option->val : "";
+    }
+    return {};
+  }
+
   // Transactions take turns, as on SQLite: what one has read stays true until it commits, and two
-  // cannot deadlock over the order of their rows.
+  // cannot deadlock over the order of their rows. The transaction's id tells afterwards whether it
+  // has committed.
   void begin() override {
+    m_transactionId.clear();
+    m_writing = true;
     try {
-      run("begin; select pg_advisory_xact_lock(hashtext('zovoru-fm.' || current_schema()))");
+      const Reply began(run(std::string("begin; ") + kTakeWriteTurn + ", pg_current_xact_id()"));
+      m_transactionId = PQgetvalue(began.get(), 0, 1);
     } catch (const SAException&) {
       const Reply ignored(PQexec(handle(), "rollback"));
       throw;
@@ -122,17 +189,42 @@ class PostgresSession final : public DriverSession {
   }
 
   // Takes no write lock: its snapshot alone keeps what it reads together.
-  void beginReading() override { run("begin isolation level repeatable read read only"); }
+  void beginReading() override {
+    m_writing = false;
+    run("begin isolation level repeatable read read only");
+  }
 
   void commit() override {
     m_statementSavepoint = false;
+    const bool writing = std::exchange(m_writing, false);
+    Reply answer;
+    try {
+      answer = run(withPendingControls("commit"));
+    } catch (const SAException& error) {
+      // A server that answers has refused the commit; one that has gone may have taken it first.
+      if (PQstatus(handle()) == CONNECTION_OK) throw;
+      throw CommitOutcomeUnknown(error.what());
+    }
     // An aborted transaction answers the commit with a rollback, not with an error.
-    if (std::string_view(PQcmdStatus(run(withPendingControls("commit")).get())) != "COMMIT") {
+    if (std::string_view(PQcmdStatus(answer.get())) != "COMMIT") {
       throw SAException("the database has rolled the transaction back");
     }
+    if (writing) observeCommitted([this] { shutdown(PQsocket(handle()), SHUT_RDWR); });
+  }
+
+  // The transaction holds the schema's turn to write until it has ended, so a session that has
+  // waited for the turn reads the final outcome.
+  bool lastCommitTookEffect() override {
+    if (m_transactionId.empty()) throw SAException("no transaction that writes has begun");
+    PostgresSession asking(m_url, m_timeOut);
+    asking.run(std::string("begin; ") + kTakeWriteTurn);
+    const Reply status(asking.run("select pg_xact_status('" + m_transactionId + "'::xid8)"));
+    if (PQgetisnull(status.get(), 0, 0)) throw SAException("the server no longer knows");
+    return std::string_view(PQgetvalue(status.get(), 0, 0)) == "committed";
   }
 
   void rollback() override {
+    m_writing = false;
     m_statementSavepoint = false;
     m_pendingControls.clear();
     run("rollback");
@@ -159,15 +251,15 @@ class PostgresSession final : public DriverSession {
     if (!m_sharedSavepoint || PQtransactionStatus(handle()) != PQTRANS_INTRANS) {
       throw SAException("rows are copied only in a part of a transaction");
     }
-    std::string sql = "copy " + table;
-    for (size_t i = 0; i < columns.size(); ++i) sql.append(i ? "," : " (").append(columns[i]);
-    sql += ") from stdin";
+    const std::string columnList = joinNames(columns);
     if (std::exchange(m_statementSavepoint, false))
       m_pendingControls.emplace_back("release statement");
+    const std::vector<bool>& raw = byteaColumns(table, columnList);
+    const std::string sql = "copy " + table + " (" + columnList + ") from stdin";
     const Reply started(PQexec(handle(), withPendingControls(sql).c_str()));
     if (PQresultStatus(started.get()) != PGRES_COPY_IN) throw errorOf(started.get());
     constexpr size_t kPiece = size_t{1} << 20;
-    const std::string rows = copyText(columns.size(), values);
+    const std::string rows = copyText(raw, values);
     for (size_t at = 0; at < rows.size(); at += kPiece) {
       const size_t size = std::min(kPiece, rows.size() - at);
       if (PQputCopyData(handle(), rows.data() + at, static_cast<int>(size)) != 1) throw lastError();
@@ -257,32 +349,79 @@ class PostgresSession final : public DriverSession {
 
   SAException lastError() const { return errorOf(PQerrorMessage(handle())); }
 
+  static std::string joinNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) joined.append(joined.empty() ? "" : ",").append(name);
+    return joined;
+  }
+
+  // Which of the columns are bytea, which a statement learns from the server as it prepares. A copy
+  // asks once for each table and columns, with the savepoint controls that wait.
+  const std::vector<bool>& byteaColumns(const std::string& table, const std::string& columnList) {
+    const std::string key = table + " " + columnList;
+    if (const auto known = m_byteaColumns.find(key); known != m_byteaColumns.end()) {
+      return known->second;
+    }
+    const std::string sql = "select " + columnList + " from " + table + " where false";
+    const Reply described(PQexec(handle(), withPendingControls(sql).c_str()));
+    if (PQresultStatus(described.get()) != PGRES_TUPLES_OK) throw errorOf(described.get());
+    std::vector<bool> bytea(PQnfields(described.get()));
+    for (size_t i = 0; i < bytea.size(); ++i) {
+      bytea[i] = PQftype(described.get(), static_cast<int>(i)) == kByteaType;
+    }
+    return m_byteaColumns.emplace(key, std::move(bytea)).first->second;
+  }
+
   // Rows in the text form of a copy: a tab between values, a newline after each row, and a
-  // backslash before what would be read otherwise.
-  static std::string copyText(size_t columns, std::span<const SqlValue> values) {
+  // backslash before what would be read otherwise. A bytea column reads its value in the hex form,
+  // so that it stores the bytes that a statement would.
+  static std::string copyText(const std::vector<bool>& bytea, std::span<const SqlValue> values) {
     std::string text;
     text.reserve(values.size() * 8);
     std::array<char, 24> digits{};
     for (size_t i = 0; i < values.size(); ++i) {
+      const size_t column = i % bytea.size();
+      std::string_view value;
       if (const auto* number = std::get_if<int64_t>(&values[i])) {
-        text.append(digits.data(), std::to_chars(digits.begin(), digits.end(), *number).ptr);
+        value = {digits.data(), std::to_chars(digits.begin(), digits.end(), *number).ptr};
       } else {
-        for (const char c : std::get<std::string>(values[i])) {
-          const char* escaped = c == '\\'   ? "\\\\"
-                                : c == '\n' ? "\\n"
-                                : c == '\r' ? "\\r"
-                                : c == '\t' ? "\\t"
-                                            : nullptr;
-          if (escaped) {
-            text += escaped;
-          } else {
-            text += c;
-          }
-        }
+        value = std::get<std::string>(values[i]);
       }
-      text += (i + 1) % columns == 0 ? '\n' : '\t';
+      if (bytea[column]) {
+        appendHexBytea(text, value);
+      } else {
+        appendEscaped(text, value);
+      }
+      text += column + 1 == bytea.size() ? '\n' : '\t';
     }
     return text;
+  }
+
+  static void appendEscaped(std::string& text, std::string_view value) {
+    for (const char c : value) {
+      const char* escaped = c == '\\'   ? "\\\\"
+                            : c == '\n' ? "\\n"
+                            : c == '\r' ? "\\r"
+                            : c == '\t' ? "\\t"
+                                        : nullptr;
+      if (escaped) {
+        text += escaped;
+      } else {
+        text += c;
+      }
+    }
+  }
+
+  // The hex form of bytea, "\x" and two digits for each byte, with its backslash doubled for the
+  // copy.
+  static void appendHexBytea(std::string& text, std::string_view bytes) {
+    constexpr std::string_view kHex = "0123456789abcdef";
+    text += "\\\\x";
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      text += kHex[byte >> 4U];
+      text += kHex[byte & 0xFU];
+    }
   }
 
   // The statement after the savepoint controls that wait, which are sent with it.
@@ -303,12 +442,18 @@ class PostgresSession final : public DriverSession {
     for (const std::string& name : std::exchange(m_unusedStatements, {})) run("deallocate " + name);
   }
 
+  const std::string m_url;
+  const std::chrono::milliseconds m_timeOut;
   Handle<PGconn, PQfinish> m_db;
+  bool m_writing = false;  // The open transaction began with begin().
+  // Of the last transaction begun with begin(), as the server spells it.
+  std::string m_transactionId;
   bool m_statementSavepoint = false;  // The last statement's savepoint is still to be released.
   bool m_sharedSavepoint = false;
   std::vector<std::string> m_pendingControls;  // Savepoint controls not sent yet.
   uint64_t m_statementsNamed = 0;
   std::vector<std::string> m_unusedStatements;
+  std::map<std::string, std::vector<bool>> m_byteaColumns;  // By table and columns.
 };
 
 class PostgresStatement final : public DriverStatement {

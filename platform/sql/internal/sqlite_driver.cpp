@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/sql/exception.h"
@@ -43,21 +44,31 @@ class SqliteSession final : public DriverSession {
   void begin() override {
     run("begin immediate");
     m_inTransaction = true;
+    m_writing = true;
+    m_committed = false;
   }
 
   // With the write-ahead log a deferred transaction reads one version of the file.
   void beginReading() override {
     run("begin deferred");
     m_inTransaction = true;
+    m_writing = false;
   }
 
+  // The file is the database, so no answer can be lost: a commit that fails has committed nothing.
   void commit() override {
     run("commit");
     m_inTransaction = false;
+    if (!std::exchange(m_writing, false)) return;
+    m_committed = true;
+    observeCommitted([] {});
   }
+
+  bool lastCommitTookEffect() override { return m_committed; }
 
   void rollback() override {
     m_inTransaction = false;
+    m_writing = false;
     if (!sqlite3_get_autocommit(handle())) run("rollback");
   }
 
@@ -86,6 +97,8 @@ class SqliteSession final : public DriverSession {
   std::chrono::milliseconds m_timeOut;
   std::chrono::steady_clock::time_point m_giveUpAt;
   bool m_inTransaction = false;
+  bool m_writing = false;    // The open transaction began with begin().
+  bool m_committed = false;  // The last transaction begun with begin() has committed.
 };
 
 class SqliteStatement final : public DriverStatement {

@@ -1,7 +1,9 @@
 #include "platform/store/internal/record_table.h"
 
 #include <array>
+#include <atomic>
 #include <optional>
+#include <utility>
 
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
@@ -120,7 +122,22 @@ SqlText selectCsns(const Sources& sources, int32_t category, const TargetConditi
   return "select LogId from (" + all + ") as records";
 }
 
+// A counter that a restore or a failover has set back must not give these out again.
+std::atomic<int64_t> g_csnsInUse = 0;
+
 }  // namespace
+
+void noteCsnsInUse(int64_t highest) {
+  int64_t known = g_csnsInUse;
+  while (known < highest && !g_csnsInUse.compare_exchange_weak(known, highest)) {
+  }
+}
+
+void noteCsnsInUse(std::span<const AlmRecord_t> stored) {
+  for (const AlmRecord_t& record : stored) noteCsnsInUse(record.LogId);
+}
+
+void forgetCsnsInUse() { g_csnsInUse = 0; }
 
 bool isStorable(const AlmRecord_t& record) {
   bool storable = true;
@@ -171,7 +188,7 @@ void completeNewRecords(SAConnection& db, std::span<AlmRecord_t> records) {
   CFdnManager::assignIds(db, fdnIds);
 
   const auto clock = serverClock();
-  int64_t csn = takeIds(db, "CSN", records.size());
+  int64_t csn = takeIdsAbove(db, "CSN", records.size(), g_csnsInUse);
   for (AlmRecord_t& record : records) {
     const ZoneOffset zone = clock->zoneAt(record.OccurUtc);
     record.LogId = static_cast<int32_t>(csn++);
@@ -199,10 +216,11 @@ void insert(SAConnection& db, const std::string& table, std::span<const AlmRecor
   batch.Execute();
 }
 
-void updateStates(SAConnection& db, const std::string& table,
-                  std::span<const AlmRecord_t> records) {
+std::set<int32_t> updateStates(SAConnection& db, const std::string& table,
+                               std::span<const AlmRecord_t> records) {
   // Alarms cleared or acknowledged together mostly share their new state, so that one statement
   // writes them all.
+  std::set<int32_t> gone;
   std::map<std::vector<int64_t>, std::vector<int32_t>> csnsByState;
   for (const AlmRecord_t& record : records) {
     std::vector<int64_t> state;
@@ -216,8 +234,23 @@ void updateStates(SAConnection& db, const std::string& table,
       assignments += {(position == 0 ? "" : ", ") + column + " = ?", {state[position]}};
       ++position;
     });
-    executeSql(db, "update " + table + " set " + assignments + " where " + isAnyOf("LogId", csns));
+    const int64_t rows = executeSql(
+        db, "update " + table + " set " + assignments + " where " + isAnyOf("LogId", csns));
+    if (std::cmp_less(rows, csns.size())) {
+      gone.merge(rowless(db, table, {csns.begin(), csns.end()}));
+    }
   }
+  return gone;
+}
+
+std::set<int32_t> rowless(SAConnection& db, const std::string& table,
+                          const std::set<int32_t>& csns) {
+  std::set<int32_t> missing = csns;
+  if (csns.empty()) return missing;
+  SACommand select(db, "select LogId from " + table + " where " + isAnyOf("LogId", csns));
+  select.Execute();
+  while (select.FetchNext()) missing.erase(static_cast<int32_t>(select.Field(1).asLong()));
+  return missing;
 }
 
 SqlText updateComments(const std::string& table, const std::vector<int32_t>& csns,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,12 +38,24 @@ void makeTextStorable(const char* operation, std::span<AlmRecord_t> records);
 void traceMendedText(const char* operation, size_t records);
 
 // Gives new records their CSNs and works out their FDN ids and local times. Needs a transaction.
+// The CSNs are above every CSN in use, whatever the counter says.
 void completeNewRecords(SAConnection& db, std::span<AlmRecord_t> records);
+
+// The CSNs in use are those of the current-alarm store, as it has loaded them, and those handed out
+// since to the records that were stored. These note them, and forget them when the store goes.
+void noteCsnsInUse(int64_t highest);
+void noteCsnsInUse(std::span<const AlmRecord_t> stored);
+void forgetCsnsInUse();
 
 void insert(SAConnection& db, const std::string& table, std::span<const AlmRecord_t> records);
 
-// Writes what clearing and acknowledging change.
-void updateStates(SAConnection& db, const std::string& table, std::span<const AlmRecord_t> records);
+// Writes what clearing and acknowledging change. Returns the CSNs that have no row in the table.
+std::set<int32_t> updateStates(SAConnection& db, const std::string& table,
+                               std::span<const AlmRecord_t> records);
+
+// Those of the CSNs that have no row in the table.
+std::set<int32_t> rowless(SAConnection& db, const std::string& table,
+                          const std::set<int32_t>& csns);
 
 // Returns the statement that applies the change to those records.
 SqlText updateComments(const std::string& table, const std::vector<int32_t>& csns,

@@ -5,23 +5,9 @@
 #include <vector>
 
 #include "fm/filter_rule.h"
-#include "platform/alarm/fdn.h"
+#include "platform/alarm/ne_sources.h"
 
 namespace Zovoru {
-
-inline bool holdsFdns(const FilterParam& condition) {
-  return condition.Name == RuleKey::NE || condition.Name == RuleKey::Fdn;
-}
-
-inline bool isNESource(const FilterParam& condition) {
-  return holdsFdns(condition) || condition.Name == RuleKey::NEType;
-}
-
-// Only the first value counts.
-inline bool coversAllNEs(const FilterParam& condition) {
-  if (!isNESource(condition) || condition.Values.empty()) return false;
-  return condition.Values.front() == (holdsFdns(condition) ? kAllObjectsFdn : kAllNETypes);
-}
 
 // As a row of the NE source table holds it.
 inline std::string neSourceText(const std::string& key, const std::string& value) {

@@ -117,7 +117,7 @@ int32_t CAlmFiltRuleMgrBase::assertShieldAttrExist(QzFMAlarmShieldAttrList& rule
 }
 
 bool CAlmFiltRuleMgrBase::isAllNEFilterRule(const FilterParamList& conditions) {
-  return std::ranges::any_of(conditions, coversAllNEs);
+  return coversAllNEs(conditions);
 }
 
 bool CAlmFiltRuleMgrBase::isSelectNEType(const FilterParamList& conditions) {

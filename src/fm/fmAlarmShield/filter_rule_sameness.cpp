@@ -2,6 +2,7 @@
 #include <map>
 
 #include "fm/filter_rule_engine.h"
+#include "fm/filter_rule_store.h"
 #include "platform/base/result.h"
 #include "platform/base/trace.h"
 #include "src/fm/fmAlarmShield/conditions.h"
@@ -36,6 +37,30 @@ int32_t CAlmFiltRuleMgrBase::checkNoDuplicates(const QzFMAlarmShieldAttrList& ru
   QzFMAlarmShieldAttr sameHeld;
   const bool found = CheckSelfFilterCond(rules) || CheckFilterCond(rules, sameNew, sameHeld);
   return found ? Result::DuplicateRule : Result::Ok;
+}
+
+// The tables may hold rules that memory lacks, such as those of a backup restored beneath the
+// service, and an equal rule must not be stored beside one of them either. The held ones have been
+// checked already, and the load has traced those that do not read.
+int32_t CAlmFiltRuleMgrBase::checkNoStoredDuplicates(SAConnection& db,
+                                                     const QzFMAlarmShieldAttrList& rules) const {
+  RuleIdSet unheld;
+  int32_t result = m_alarmShieldDB->getStoredIds(db, unheld);
+  for (const QzFMAlarmShieldAttr& held : m_ShieldList) unheld.erase(held.FilterID);
+  QzFMAlarmShieldAttrList stored;
+  if (result == Result::Ok && !unheld.empty()) {
+    result = m_alarmShieldDB->getFilterCond(db, stored, unheld, /*traceUnreadable=*/false);
+  }
+  if (result != Result::Ok) return result;
+  for (const QzFMAlarmShieldAttr& rule : rules) {
+    for (const QzFMAlarmShieldAttr& other : stored) {
+      if (rule.FilterID == other.FilterID || !IsSameCond(rule, other)) continue;
+      traceError("CAlmFiltRuleMgrBase::checkNoStoredDuplicates, rule %d is stored as rule %d",
+                 rule.FilterID, other.FilterID);
+      return Result::DuplicateRule;
+    }
+  }
+  return Result::Ok;
 }
 
 bool CAlmFiltRuleMgrBase::CheckSelfFilterCond(const QzFMAlarmShieldAttrList& rules) {

@@ -22,12 +22,14 @@ int32_t QzFMAlarmShieldPO::getFilterCond(QzFMAlarmShieldAttrList& rules,
 }
 
 int32_t QzFMAlarmShieldPO::getFilterCond(SAConnection& db, QzFMAlarmShieldAttrList& rules,
-                                         const RuleIdSet& ids) const {
+                                         const RuleIdSet& ids, bool traceUnreadable) const {
   const int32_t result = reportingErrors(kGetFilterCond, Result::SelectFailed, [&] {
     for (RuleRows& rows : readRuleRows(db, ids)) {
       if (!isReadableRuleText(rows.text)) {
-        traceError("Filterinfo is invalid.RuleID=%d,Active=%d,AlarmRule=%s", rows.id, rows.active,
-                   rows.text);
+        if (traceUnreadable) {
+          traceError("Filterinfo is invalid.RuleID=%d,Active=%d,AlarmRule=%s", rows.id, rows.active,
+                     rows.text);
+        }
         continue;
       }
       rows.neSources = readNESources(db, rows.id);
@@ -37,6 +39,15 @@ int32_t QzFMAlarmShieldPO::getFilterCond(SAConnection& db, QzFMAlarmShieldAttrLi
   });
   if (result != Result::Ok) traceError("QzFMAlarmShieldPO::getFilterCond  reader  is not Valid!");
   return result;
+}
+
+int32_t QzFMAlarmShieldPO::getStoredIds(SAConnection& db, RuleIdSet& ids) const {
+  return reportingErrors("QzFMAlarmShieldPO::getStoredIds", Result::SelectFailed, [&] {
+    SACommand select(db, "select ID from " + m_ruleTable + " where " + ownKindSql());
+    select.Execute();
+    while (select.FetchNext()) ids.insert(static_cast<int32_t>(select.Field(1).asLong()));
+    return Result::Ok;
+  });
 }
 
 std::vector<RuleRows> QzFMAlarmShieldPO::readRuleRows(SAConnection& db,

@@ -126,6 +126,9 @@ int32_t CAlmFiltRuleMgrBase::storeNewRules(SAConnection& db, const QzFMAlarmShie
   // Until the commit has succeeded, no rule is stored.
   failed = static_cast<uint32_t>(rules.size());
   const int32_t result = inTransaction(db, [&](SAConnection&) {
+    if (const int32_t unique = checkNoStoredDuplicates(db, rules); unique != Result::Ok) {
+      return unique;
+    }
     if (const int32_t filled = fillWorkTable(db, rules); filled != Result::Ok) {
       traceError("CAlmFiltRuleMgrBase::addAlmFiltRules, insertFDN failed!");
       return filled;
@@ -232,11 +235,13 @@ int32_t CAlmFiltRuleMgrBase::rewriteRules(SAConnection& db, const QzFMAlarmShiel
   return batchResult(failures, rules.size());
 }
 
-// NothingToDelete when the rule has no rows to rewrite. Then nothing is written.
+// NothingToDelete when the rule has no rows to rewrite, and DuplicateRule when it would be equal to
+// a stored one. Then nothing is written.
 int32_t CAlmFiltRuleMgrBase::rewriteInTransaction(SAConnection& db, const QzFMAlarmShieldAttr& rule,
                                                   const std::string* functionId) const {
   return inTransaction(db, [&](SAConnection&) {
-    int32_t result = fillWorkTable(db, {rule});
+    int32_t result = checkNoStoredDuplicates(db, {rule});
+    if (result == Result::Ok) result = fillWorkTable(db, {rule});
     if (result != Result::Ok) {
       traceError("CAlmFiltRuleMgrBase::updateAlmFiltRules, insertFDN failed!");
       return result;

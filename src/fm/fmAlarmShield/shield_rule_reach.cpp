@@ -23,10 +23,12 @@ bool isSwitchedOff(const FilterParam& condition) {
 
 bool coversManagementSystem(const FilterParam& condition) {
   if (!isNESource(condition)) return false;
+  if (coversAllNEs(condition)) return true;
   const std::string root = CFDNSplitter::instance()->getRootFdn();
   return std::ranges::any_of(condition.Values, [&](const std::string& value) {
-    if (!holdsFdns(condition)) return value == kAllNETypes || value == ownNEType();
-    return value == kAllObjectsFdn || CAlmValidCheck::isFdnParent(root, value, true);
+    if (!namesSource(condition, value)) return false;
+    if (!holdsFdns(condition)) return value == ownNEType();
+    return CAlmValidCheck::isFdnParent(root, value, true);
   });
 }
 

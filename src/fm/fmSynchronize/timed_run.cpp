@@ -39,11 +39,9 @@ class TimedRun {
     return hasCycle(entry) && isOver(entry.LastSynTime, entry.SynCycle);
   }
 
-  // A stamp in the future was left while the clock ran ahead: waiting for the clock to catch up
-  // would stop the entry's runs for as long as it ran ahead.
   bool isOver(int32_t lastRun, int32_t cycleDays) const {
-    const int64_t elapsed = int64_t{m_now} - lastRun;
-    return elapsed < 0 || elapsed >= int64_t{cycleDays} * kSecondsPerDay;
+    return ageOfStamp(lastRun, m_now) >=
+           int64_t{cycleDays} * kSecondsPerDay - QzFMAlmSynOperatorWrapper::kCycleLeewaySeconds;
   }
 
   // A run that did not get to every NE leaves the network due.

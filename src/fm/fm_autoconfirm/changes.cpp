@@ -141,7 +141,7 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
     if (isNewStartTime(startTime)) {
       detail += auditPart(AuditName::StartTime, StringToWstring(startTime));
     }
-    if (holdParameters(delayDays, startTime) != Result::Ok) result = Result::Fail;
+    holdParameters(delayDays, startTime);
   } else {
     const bool noneFound = stored == Result::Ok && result == Result::Fail && failed == requested;
     if (noneFound) result = asked->whenAllFailed;
@@ -151,7 +151,6 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
 
   if (requested > given) failed += requested - given;
   if (result == Result::Ok && failed > 0) result = Result::Partial;
-  // A timer that fails to restart after the rules went in leaves them, and the record names them.
   if (adding && !rulesChanged) audit.setIds(kNoRuleId);
   audit.setDetailInfo(detail);
   audit.setResult(result, failed);
@@ -202,14 +201,23 @@ QzFMAutoAckAlarm::WorkList QzFMAutoAckAlarm::classifyCond(int32_t operation, Aut
 int32_t QzFMAutoAckAlarm::storeChange(int32_t operation, const WorkList& work, int32_t delayDays,
                                       const std::string& startTime, Written& written) {
   const std::string newStartTime = isNewStartTime(startTime) ? startTime : "";
-  return withTransaction("QzFMAutoAckAlarm::setAckCond", Result::Fail, [&](SAConnection& db) {
-    written = {};
-    if (!setAckCondToDB(db, operation, work, written)) return Result::Fail;
-    // A change that finds none of its rules puts nothing else in force either.
-    if (!Result::isOkOrPartial(outcomeOf(work, written))) return Result::Ok;
-    if (!storeAckMode(db, work.ackMode)) return Result::Fail;
-    return storeParameters(db, delayDays, newStartTime) ? Result::Ok : Result::Fail;
-  });
+  bool timerMoved = false;
+  const int32_t result =
+      withTransaction("QzFMAutoAckAlarm::setAckCond", Result::Fail, [&](SAConnection& db) {
+        written = {};
+        if (!setAckCondToDB(db, operation, work, written)) return Result::Fail;
+        // A change that finds none of its rules puts nothing else in force either.
+        if (!Result::isOkOrPartial(outcomeOf(work, written))) return Result::Ok;
+        if (!storeAckMode(db, work.ackMode)) return Result::Fail;
+        if (!storeParameters(db, delayDays, newStartTime)) return Result::Fail;
+        if (newStartTime.empty()) return Result::Ok;
+        // The timer moves last, so that a restart that fails undoes the change.
+        timerMoved = moveTimer(newStartTime, heldStartTime());
+        return timerMoved ? Result::Ok : Result::Fail;
+      });
+  // Only the commit can have failed after the timer moved.
+  if (timerMoved && result != Result::Ok) putTimerBack();
+  return result;
 }
 
 bool QzFMAutoAckAlarm::setAckCondToDB(SAConnection& db, int32_t operation, const WorkList& work,

@@ -14,6 +14,19 @@ constexpr const char* kStartTimeRow = "AutoAckStartTime";
 
 constexpr const char* kTaskName = "AutoConfirmTask";
 
+// These give the host's answer.
+int32_t setTimer(const std::string& startTime) {
+  const QzFMAutoTaskMgr& timers = *QzFMAutoTaskMgr::Instance();
+  TimerParam parameters{.TaskName = kTaskName, .Enabled = 1, .Repeating = 1};
+  if (timers.GetTimeParam(startTime, parameters) != Result::Ok) {
+    traceError("QzFMAutoConfirmTaskImpl::init, GetTimeParam fail.");
+    return Result::Fail;
+  }
+  return timers.setTaskLocalParam(kTaskName, parameters);
+}
+
+int32_t restartTimer() { return QzFMAutoTaskMgr::Instance()->restartTimer(kTaskName); }
+
 // A missing row is not created: only the loading does that. Throws SAException.
 bool storeParam(SAConnection& db, const std::string& table, const std::string& name,
                 const std::string& value) {
@@ -99,19 +112,14 @@ bool QzFMAutoAckAlarm::storeParameters(SAConnection& db, int32_t delayDays,
   return true;
 }
 
-int32_t QzFMAutoAckAlarm::holdParameters(int32_t delayDays, const std::string& startTime) {
+void QzFMAutoAckAlarm::holdParameters(int32_t delayDays, const std::string& startTime) {
   if (delayDays >= 0) m_lDelayTime = delayDays;
-  if (!isNewStartTime(startTime)) return Result::Ok;
+  if (!isNewStartTime(startTime)) return;
   {
     MutexGuard guard(m_mtxStartTime);
     m_strAckStartTime = startTime;
   }
-  m_timerIsBehind = restartAutoConfirmTask(startTime) != Result::Ok;
-  if (!m_timerIsBehind) return Result::Ok;
-  traceError(
-      "QzFMAutoAckAlarm::setAckCond restartAutoConfirmTask, strAckStartTime:%s to DB failed!",
-      startTime);
-  return Result::Fail;
+  m_timerIsBehind = false;
 }
 
 void QzFMAutoAckAlarm::getAutoAckStartTime(std::string& startTime) const {
@@ -125,15 +133,40 @@ bool QzFMAutoAckAlarm::isNewStartTime(const std::string& startTime) const {
 }
 
 int32_t QzFMAutoAckAlarm::restartAutoConfirmTask(const std::string& startTime) {
-  const QzFMAutoTaskMgr& timers = *QzFMAutoTaskMgr::Instance();
-  TimerParam parameters{.TaskName = kTaskName, .Enabled = 1, .Repeating = 1};
-  if (timers.GetTimeParam(startTime, parameters) != Result::Ok) {
-    traceError("QzFMAutoConfirmTaskImpl::init, GetTimeParam fail.");
-    return Result::Fail;
-  }
-  const bool restarted = timers.setTaskLocalParam(kTaskName, parameters) == Result::Ok &&
-                         timers.restartTimer(kTaskName) == Result::Ok;
-  return restarted ? Result::Ok : Result::Fail;
+  const CFMMutexGuard changing(kChangeGuard);
+  const std::string held = heldStartTime();
+  if (!moveTimer(startTime, held)) return Result::Fail;
+  // Started at another time than the held one, the task is put back by the next change that
+  // names the held time.
+  m_timerIsBehind = startTime != held;
+  return Result::Ok;
+}
+
+bool QzFMAutoAckAlarm::moveTimer(const std::string& startTime, const std::string& previous) {
+  if (setTimer(startTime) != Result::Ok) return false;
+  if (restartTimer() == Result::Ok) return true;
+  traceError("QzFMAutoAckAlarm::setAckCond restartAutoConfirmTask, strAckStartTime:%s failed!",
+             startTime);
+  // The task runs as it did, and its parameters say so again.
+  if (setTimer(previous) != Result::Ok) noteTimerBehind(previous);
+  return false;
+}
+
+void QzFMAutoAckAlarm::putTimerBack() {
+  const std::string held = heldStartTime();
+  if (setTimer(held) != Result::Ok || restartTimer() != Result::Ok) noteTimerBehind(held);
+}
+
+void QzFMAutoAckAlarm::noteTimerBehind(const std::string& held) {
+  m_timerIsBehind = true;
+  traceError("QzFMAutoAckAlarm, the daily task may not start at %s until its start time is set",
+             held);
+}
+
+std::string QzFMAutoAckAlarm::heldStartTime() const {
+  std::string startTime;
+  getAutoAckStartTime(startTime);
+  return startTime;
 }
 
 }  // namespace Zovoru
