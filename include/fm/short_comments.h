@@ -56,15 +56,21 @@ class ZOVORU_FM_API CAlmShortCommentMgr {
                                              FailedIds& failures);
 
   // These take distinct CSNs, and return those that a failure has left unchanged, each once.
+  [[nodiscard]] static int32_t commentAll(const ClientOPInfo_t& client, const CsnList& csns,
+                                          const std::string& comment, int32_t category,
+                                          FailedIds& failures);
   static FailedIds batchChangeAlarmComment(const CsnList& csns, const AlarmComment& comment);
   static FailedIds batchChangeEventComment(const CsnList& csns, const AlarmComment& comment);
 
+  [[nodiscard]] static int32_t setComment(int32_t userId, const AlmRecord_t& record,
+                                          const std::string& comment, int32_t& changeKind);
   [[nodiscard]] static int32_t setShortComment(const AlmRecord_t& record,
                                                const AlarmComment& comment);
 
   static std::string setFlagForDBRecords(int32_t commentFlag);
-  static void sendEvent2Client(const CsnList& csns, const FailedIds& failures,
-                               const AlmRecordMap& before, const AlarmComment& comment);
+  static ChangeOp changedEvents(const CsnList& csns, const AlmRecordMap& before,
+                                const AlarmComment& comment);
+  static void sendEvent2Client(ChangeOp& change, const FailedIds& failures);
   static void processChangeOp(const ChangeOp& change);
 };
 

@@ -30,6 +30,21 @@ void mergeFailures(FailureMap<Item>& failures, const FailureMap<Item>& more) {
   }
 }
 
+// The same, moving the entries of `more` over, which allocates nothing: for filing what has failed
+// once a part of the batch is stored.
+template <class Item>
+void moveFailures(FailureMap<Item>& failures, FailureMap<Item>& more) noexcept {
+  for (auto entry = more.begin(); entry != more.end();) {
+    const auto filed = failures.find(entry->first);
+    if (filed == failures.end()) {
+      failures.insert(more.extract(entry++));
+    } else {
+      filed->second.splice(filed->second.end(), (entry++)->second);
+    }
+  }
+  more.clear();
+}
+
 template <class Item>
 int32_t countFailedIds(const FailureMap<Item>& failures) {
   size_t count = 0;

@@ -19,9 +19,9 @@ struct Settings {
   // The path of a SQLite file or a postgresql:// URL; other forms are refused. Read when the pool
   // is created, which claims the database for this process.
   std::string database = databaseFromEnvironment();
-  // How long an operation waits for a pooled connection, a write for its turn in the database (not
-  // for a manager's own lock, which it waits for as long as the holder takes), and a statistic for
-  // another of the same user.
+  // How long an operation waits for a pooled connection, a write for its turn in the database while
+  // nothing of this process holds the turn (a write of its own is waited for as long as it takes,
+  // and so is a manager's own lock), and a statistic for another of the same user.
   std::chrono::milliseconds poolTimeOut = std::chrono::seconds(30);
   // Makes the library write mod() and bitand() in place of the operators %, | and &.
   bool oracleSqlForms = false;

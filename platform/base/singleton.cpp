@@ -7,56 +7,68 @@
 namespace Zovoru {
 namespace {
 
+ACE_Thread_Mutex& listMutex() {
+  static ACE_Thread_Mutex mutex;
+  return mutex;
+}
+
 struct Retired {
   void* instance;
   void (*dispose)(void*);
 };
 
-// Neither list owns what it names, so the end of the process deletes no instance.
-struct Enlisted {
-  ACE_Thread_Mutex mutex;
-  std::vector<SingletonBase*> oldestFirst;  // Guarded by mutex.
-  std::vector<Retired> retired;             // Oldest first. Guarded by mutex.
-};
-
-// Never destroyed, so that the instances that it names stay reachable, and undeleted, at the exit.
-Enlisted& enlisted() {
-  static Enlisted* const all = std::make_unique<Enlisted>().release();
-  return *all;
-}
-
-SingletonBase* takeNewest() {
-  Enlisted& all = enlisted();
-  MutexGuard guard(all.mutex);
-  if (all.oldestFirst.empty()) return nullptr;
-  SingletonBase* newest = all.oldestFirst.back();
-  all.oldestFirst.pop_back();
-  return newest;
+// Oldest first. Guarded by the list's mutex. Never destroyed, so that the instances that it names
+// stay reachable, and undeleted, at the exit.
+std::vector<Retired>& retiredInstances() {
+  static std::vector<Retired>* const retired = std::make_unique<std::vector<Retired>>().release();
+  return *retired;
 }
 
 std::vector<Retired> takeRetired() {
-  Enlisted& all = enlisted();
-  MutexGuard guard(all.mutex);
-  return std::exchange(all.retired, {});
+  MutexGuard guard(listMutex());
+  return std::exchange(retiredInstances(), {});
 }
 
 }  // namespace
 
-void SingletonBase::enlist() {
-  Enlisted& all = enlisted();
-  MutexGuard guard(all.mutex);
-  std::erase(all.oldestFirst, this);
-  all.oldestFirst.push_back(this);
+SingletonBase*& SingletonBase::newest() {
+  static SingletonBase* newest = nullptr;
+  return newest;
+}
+
+void SingletonBase::unlink() {
+  if (!m_enlisted) return;
+  for (SingletonBase** link = &newest(); *link; link = &(*link)->m_older) {
+    if (*link != this) continue;
+    *link = m_older;
+    break;
+  }
+  m_older = nullptr;
+  m_enlisted = false;
+}
+
+void SingletonBase::enlist() noexcept {
+  MutexGuard guard(listMutex());
+  unlink();
+  m_older = newest();
+  m_enlisted = true;
+  newest() = this;
 }
 
 void SingletonBase::keepRetired(void* instance, Dispose dispose) {
-  Enlisted& all = enlisted();
-  MutexGuard guard(all.mutex);
-  all.retired.push_back({instance, dispose});
+  MutexGuard guard(listMutex());
+  retiredInstances().push_back({instance, dispose});
+}
+
+SingletonBase* SingletonBase::takeNewest() {
+  MutexGuard guard(listMutex());
+  SingletonBase* taken = newest();
+  if (taken) taken->unlink();
+  return taken;
 }
 
 void SingletonBase::retireAll() {
-  while (SingletonBase* newest = takeNewest()) newest->retire();
+  while (SingletonBase* taken = takeNewest()) taken->retire();
 }
 
 void SingletonBase::destroyAll() {

@@ -1,6 +1,9 @@
 #include "platform/host/extensions.h"
 
+#include <new>
+
 #include "platform/base/result.h"
+#include "platform/base/trace.h"
 #include "platform/host/services.h"
 
 namespace Zovoru {
@@ -34,13 +37,42 @@ const PluginManager* PluginManager::Instance() {
   return &manager;
 }
 
+namespace {
+
+// An extension as it is handed out: its last copy sets it idle.
+struct Lease {
+  std::string name;
+  std::shared_ptr<DEVBusinessExtension> extension;  // Null until it is acquired.
+  void (*release)(const std::string& name);
+
+  Lease(const std::string& named, void (*releasing)(const std::string&))
+      : name(named), release(releasing) {}
+  ~Lease() {
+    if (extension) release(name);
+  }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+};
+
+}  // namespace
+
+// What the lease needs is allocated before the extension is acquired, so that an extension once
+// acquired is always released, and an allocation that fails acquires none.
 std::shared_ptr<DEVBusinessExtension> PluginManager::getSpecialExtension(
     const std::string& name) const {
-  const auto extension =
+  std::shared_ptr<Lease> lease;
+  try {
+    lease = std::make_shared<Lease>(name, SetExtensionIdle);
+  } catch (const std::bad_alloc&) {
+    traceError("PluginManager::getSpecialExtension, memory ran out for %s", name);
+    return nullptr;
+  }
+  lease->extension =
       callHost("PluginManager::getSpecialExtension", std::shared_ptr<DEVBusinessExtension>(),
                [&](auto& host) { return host.extensions->acquire(name); });
-  if (!extension) return nullptr;
-  return {extension.get(), [extension, name](DEVBusinessExtension*) { SetExtensionIdle(name); }};
+  if (!lease->extension) return nullptr;
+  DEVBusinessExtension* const extension = lease->extension.get();
+  return {std::move(lease), extension};
 }
 
 void PluginManager::SetExtensionIdle(const std::string& name) {

@@ -93,7 +93,8 @@ class ZOVORU_PLATFORM_API PluginManager {
  public:
   static const PluginManager* Instance();
 
-  // Null when there is none. The extension is set idle when the last copy of the pointer goes.
+  // Null when there is none, or when memory runs out. The extension is set idle when the last copy
+  // of the pointer goes.
   std::shared_ptr<DEVBusinessExtension> getSpecialExtension(const std::string& name) const;
 
  private:

@@ -64,7 +64,8 @@ class DriverSession {
   // for one that it does not have and for a password.
   virtual std::string parameter(std::string_view /*keyword*/) const { return {}; }
 
-  // Waits until no other session has a transaction open.
+  // Waits until no other session has a transaction that writes open: as long as one of this process
+  // has it, and the session's time-out for any other (OwnWriteTurn).
   virtual void begin() = 0;
   // Begins a transaction that only reads. All its statements see the database as it stood at the
   // first of them, whatever other sessions commit meanwhile, and it keeps no writer waiting.

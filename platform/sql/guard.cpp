@@ -88,6 +88,10 @@ int32_t reportingErrors(std::string_view operation, int32_t failure,
   } catch (const SAException& error) {
     CFMDBTools::showDBErrMsg(error, operation);
     return failure;
+  } catch (const std::bad_alloc&) {
+    // The transaction is undone like that of a failed statement.
+    traceError("%s, memory ran out", operation);
+    return Result::OutOfMemory;
   }
 }
 

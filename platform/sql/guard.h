@@ -80,7 +80,8 @@ queryNumber(std::string_view operation, const SqlText& query, int32_t& number,
             std::source_location at = std::source_location::current());
 
 // For a step on a connection that the caller holds: returns the step's result, or reports its
-// SAException under the operation's name and gives `failure`.
+// SAException under the operation's name and gives `failure`. Memory that runs out in the step
+// gives OutOfMemory.
 [[nodiscard]] ZOVORU_PLATFORM_API int32_t reportingErrors(std::string_view operation,
                                                           int32_t failure,
                                                           const std::function<int32_t()>& step);

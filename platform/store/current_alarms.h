@@ -25,6 +25,8 @@
 
 namespace Zovoru {
 
+class CommentChange;
+
 // The alarms that an NE reports as active, by their AgentCsn.
 using ReportedAlarms = std::multimap<int32_t, AlmRecord_t>;
 
@@ -86,6 +88,8 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   // has gone from the table beneath the store, the second step changes nothing, gives
   // RecordNotHeld and lets that alarm go.
   [[nodiscard]] int32_t modAlmAttr(const AlarmAttribute_t& request);
+  // For a caller whose second step cannot run: the held records go back to what the table has.
+  void dropMemoryChanges(const CsnList& csns) noexcept;
   [[nodiscard]] int32_t storeIntoDB(StoreMode mode);
   // The number of alarms that are between the two steps.
   uint32_t getDoingModBufSize() const;
@@ -119,26 +123,45 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
 
   // Takes m_changeMutex.
   [[nodiscard]] int32_t ensureLoaded();
+  // The public operations, which these run, answer OutOfMemory for an allocation that fails.
   [[nodiscard]] int32_t storeStates(const AlmRecordPtrList& alarms, CopyState copy,
                                     FailedIds& failures);
+  [[nodiscard]] int32_t archiveFinished();
+  [[nodiscard]] int32_t refresh(const std::string& oid, const ReportedAlarms& reported,
+                                AlmRecordPtrList& newAlarms);
+  [[nodiscard]] int32_t deleteAlarmsOf(const std::string& given, bool& deletedAny);
+  [[nodiscard]] int32_t changeInMemory(const AlarmAttribute_t& request, CsnList& notHeld,
+                                       ChangeOp& change, bool allOrNothing, bool queue);
+
+  // What holding the alarms that a commit adds takes, made before it commits, so that holding them
+  // cannot fail once they are stored.
+  struct Holding {
+    AlmRecordMap records;
+    std::map<std::string, std::set<int32_t>> csnsByOid;
+  };
 
   // These need m_changeMutex.
   // The CSNs of changed alarms whose rows have gone from the table beneath the store, as after a
   // backup was restored, are filed under RecordNotHeld and no longer held.
-  [[nodiscard]] int32_t commit(Records& added, const Records& changed, bool archive,
-                               FailedIds& gone);
+  [[nodiscard]] int32_t commit(Records& added, Records& changed, bool archive, FailedIds& gone);
+  static Holding prepareHolding(const Records& added, bool archive);
   std::vector<int32_t> csnsOfNE(const std::string& oid) const;
   [[nodiscard]] int32_t deleteRowsOf(const std::vector<int32_t>& csns);
-  [[nodiscard]] int32_t writeAttributes(const AlarmAttribute_t& request);
+  [[nodiscard]] int32_t writeAttributes(const AlarmAttribute_t& request) noexcept;
+  [[nodiscard]] int32_t writeOrUndo(const AlarmAttribute_t& request);
+  void takeBackToTable(const CsnList& csns) noexcept;
+  std::vector<AlarmComment> writtenComments(const std::vector<int32_t>& held,
+                                            const CommentChange& change) const;
 
   // These need both locks.
   // After a commit whose outcome nobody could tell, memory may lack what the table has, so the
   // next operation loads the table afresh. Returns the result.
   int32_t unloadUnless(bool known, int32_t result);
-  // A new alarm never takes the place of another of its CSN. A changed one is held already.
-  void hold(const AlmRecord_t& alarm);
-  void holdChanged(const AlmRecord_t& alarm);
-  void drop(int32_t csn);
+  // These cannot fail. A new alarm never takes the place of another of its CSN. A changed one is
+  // held already.
+  void hold(Holding& holding) noexcept;
+  void replace(Records& changed, bool archive, const std::set<int32_t>& rowless) noexcept;
+  void drop(int32_t csn) noexcept;
 
   static ACE_Thread_Mutex m_instanceMutex;
   static Singleton<CurAlmMgr> m_instance;

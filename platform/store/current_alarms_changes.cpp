@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/base/clock.h"
+#include "platform/base/memory.h"
 #include "platform/base/trace.h"
 #include "platform/host/inventory.h"
 #include "platform/sql/guard.h"
@@ -98,23 +99,26 @@ void refuseHeldCsns(const AlmRecordMap& held, const std::vector<AlmRecord_t>& ad
 }  // namespace
 
 int32_t CurAlmMgr::raiseAlarms(Records& alarms) {
-  if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
-  Records added = alarms;
-  if (std::ranges::any_of(added, [](const auto& alarm) { return alarm.NE.FDN.empty(); })) {
-    return Result::InvalidInput;
-  }
-  // The OID comes in its stored form, which the FDN must have first.
-  RecordTable::makeTextStorable("CurAlmMgr::raiseAlarms", added);
-  for (AlmRecord_t& alarm : added) {
-    const int32_t mapped =
-        ProductCustomizeModuleManager::instance()->fdn2Oid(alarm.NE.FDN, alarm.NE.OID);
-    if (mapped != Result::Ok) return mapped;
-  }
-  MutexGuard changing(m_changeMutex);
-  FailedIds none;
-  const int32_t result = commit(added, {}, getDelHisAlmAtOnce(), none);
-  if (result == Result::Ok) alarms = std::move(added);
-  return result;
+  return failingWhenMemoryRunsOut("CurAlmMgr::raiseAlarms", [&] {
+    if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
+    Records added = alarms;
+    if (std::ranges::any_of(added, [](const auto& alarm) { return alarm.NE.FDN.empty(); })) {
+      return Result::InvalidInput;
+    }
+    // The OID comes in its stored form, which the FDN must have first.
+    RecordTable::makeTextStorable("CurAlmMgr::raiseAlarms", added);
+    for (AlmRecord_t& alarm : added) {
+      const int32_t mapped =
+          ProductCustomizeModuleManager::instance()->fdn2Oid(alarm.NE.FDN, alarm.NE.OID);
+      if (mapped != Result::Ok) return mapped;
+    }
+    MutexGuard changing(m_changeMutex);
+    Records unchanged;
+    FailedIds none;
+    const int32_t result = commit(added, unchanged, getDelHisAlmAtOnce(), none);
+    if (result == Result::Ok) alarms = std::move(added);
+    return result;
+  });
 }
 
 int32_t CurAlmMgr::storeCleared(const AlmRecordPtrList& alarms, FailedIds& failures) {
@@ -127,28 +131,39 @@ int32_t CurAlmMgr::storeAcknowledged(const AlmRecordPtrList& alarms, FailedIds& 
 
 int32_t CurAlmMgr::storeStates(const AlmRecordPtrList& alarms, CopyState copy,
                                FailedIds& failures) {
-  if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
-  MutexGuard changing(m_changeMutex);
-  Records added;
-  Records changed;
-  std::set<int32_t> seen;
-  FailedIds notHeld;
-  // Of two records with one CSN the later counts.
-  for (auto alarm = alarms.rbegin(); alarm != alarms.rend(); ++alarm) {
-    const auto held = m_held.find((*alarm)->LogId);
-    if (held == m_held.end()) {
-      notHeld[Result::RecordNotHeld].push_front((*alarm)->LogId);
-    } else if (seen.insert(held->first).second) {
-      copy(**alarm, changed.emplace_back(held->second));
+  return failingWhenMemoryRunsOut("CurAlmMgr::storeStates", [&] {
+    if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
+    MutexGuard changing(m_changeMutex);
+    Records added;
+    Records changed;
+    std::set<int32_t> seen;
+    FailedIds notHeld;
+    // Of two records with one CSN the later counts.
+    for (auto alarm = alarms.rbegin(); alarm != alarms.rend(); ++alarm) {
+      const auto held = m_held.find((*alarm)->LogId);
+      if (held == m_held.end()) {
+        notHeld[Result::RecordNotHeld].push_front((*alarm)->LogId);
+      } else if (seen.insert(held->first).second) {
+        copy(**alarm, changed.emplace_back(held->second));
+      }
     }
-  }
-  const int32_t result = commit(added, changed, getDelHisAlmAtOnce(), notHeld);
-  if (result != Result::Ok) return result;
-  mergeFailures(failures, notHeld);
-  return batchResult(notHeld, alarms.size());
+    // The caller's failures are copied before the commit, and take the new ones after it.
+    FailedIds reported = failures;
+    const int32_t result = commit(added, changed, getDelHisAlmAtOnce(), notHeld);
+    if (result != Result::Ok) return result;
+    const int32_t answer = batchResult(notHeld, alarms.size());
+    moveFailures(reported, notHeld);
+    failures.swap(reported);
+    return answer;
+  });
 }
 
 int32_t CurAlmMgr::archiveFinishedAlarms() {
+  return failingWhenMemoryRunsOut("CurAlmMgr::archiveFinishedAlarms",
+                                  [&] { return archiveFinished(); });
+}
+
+int32_t CurAlmMgr::archiveFinished() {
   if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
   MutexGuard changing(m_changeMutex);
   std::set<int32_t> finished;
@@ -161,10 +176,14 @@ int32_t CurAlmMgr::archiveFinishedAlarms() {
     Write_Lock_Guard guard(m_lock);
     m_moving = finished;
   }
-  std::set<int32_t> gone;
+  // An alarm whose row has gone beneath the store is gone, but it has not been archived. Its
+  // failure is filed before the commit, so that nothing after it allocates.
+  FailedIds failures;
   bool outcomeUnknown = false;
   const auto move = [&](SAConnection& db) {
-    gone = moveRowsToLog(db, finished);
+    for (const int32_t csn : moveRowsToLog(db, finished)) {
+      addFailedId(failures, csn, Result::RecordNotHeld);
+    }
     return Result::Ok;
   };
   const int32_t result = withTransaction("CurAlmMgr::archiveFinishedAlarms", Result::WriteFailed,
@@ -172,15 +191,18 @@ int32_t CurAlmMgr::archiveFinishedAlarms() {
   Write_Lock_Guard guard(m_lock);
   m_moving.clear();
   if (result != Result::Ok) return unloadUnless(!outcomeUnknown, result);
-  // An alarm whose row has gone beneath the store is gone, but it has not been archived.
-  FailedIds failures;
-  for (const int32_t csn : gone) addFailedId(failures, csn, Result::RecordNotHeld);
   for (const int32_t csn : finished) drop(csn);
   return batchResult(failures, finished.size());
 }
 
 int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms& reported,
                                     AlmRecordPtrList& newAlarms) {
+  return failingWhenMemoryRunsOut("CurAlmMgr::refreshActiveAlm",
+                                  [&] { return refresh(oid, reported, newAlarms); });
+}
+
+int32_t CurAlmMgr::refresh(const std::string& oid, const ReportedAlarms& reported,
+                           AlmRecordPtrList& newAlarms) {
   NEInfo_t ne{.OID = asStoredName(oid)};
   int32_t result = ProductCustomizeModuleManager::instance()->oid2Fdn(ne.OID, ne.FDN);
   if (result == Result::Ok) result = ensureLoaded();
@@ -215,16 +237,26 @@ int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms
   const int32_t now = currentTime();
   for (const auto& [identity, held] : unreported) cleared.push_back(clearedAt(now, *held));
 
+  // The caller's pointers are made before the commit, and take the stored alarms after it.
+  AlmRecordPtrList stored;
+  for (size_t i = 0; i < added.size(); ++i) stored.push_back(makeRecordPtr({}));
   // Alarms whose rows have gone need no clearing.
   FailedIds gone;
   result = commit(added, cleared, getDelHisAlmAtOnce(), gone);
   if (result != Result::Ok) return result;
-  for (AlmRecord_t& alarm : added) newAlarms.push_back(makeRecordPtr(std::move(alarm)));
+  auto alarm = added.begin();
+  for (AlmRecordPtr& pointer : stored) *pointer = std::move(*alarm++);
+  newAlarms.splice(newAlarms.end(), stored);
   return Result::Ok;
 }
 
-int32_t CurAlmMgr::delNEAlarms(const std::string& given, bool& deletedAny) {
+int32_t CurAlmMgr::delNEAlarms(const std::string& ne, bool& deletedAny) {
   deletedAny = false;
+  return failingWhenMemoryRunsOut("CurAlmMgr::delNEAlarms",
+                                  [&] { return deleteAlarmsOf(ne, deletedAny); });
+}
+
+int32_t CurAlmMgr::deleteAlarmsOf(const std::string& given, bool& deletedAny) {
   if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
   MutexGuard changing(m_changeMutex);
   // A name as it is held comes first: an earlier version stored some that are no stored form now.
@@ -257,13 +289,15 @@ int32_t CurAlmMgr::deleteRowsOf(const std::vector<int32_t>& csns) {
   return Result::Ok;
 }
 
-int32_t CurAlmMgr::commit(Records& added, const Records& changed, bool archive, FailedIds& gone) {
+int32_t CurAlmMgr::commit(Records& added, Records& changed, bool archive, FailedIds& gone) {
   if (added.empty() && changed.empty()) return Result::Ok;
   if (archive) {
     Write_Lock_Guard guard(m_lock);
     m_moving = finishedAmong(changed);
   }
+  Holding holding;
   std::set<int32_t> rowless;
+  FailedIds goneRows;
   bool outcomeUnknown = false;
   const int32_t result = withTransaction(
       "CurAlmMgr::commit", Result::WriteFailed,
@@ -274,6 +308,14 @@ int32_t CurAlmMgr::commit(Records& added, const Records& changed, bool archive, 
         rowless = RecordTable::updateStates(db, kCurrentAlarmTable, changed);
         moveRowsToLog(db, m_moving);
         if (archive) moveRowsToLog(db, finishedAmong(added));
+        // Last, once the CSNs and the rows that have gone are known: when memory runs out here,
+        // the transaction is undone.
+        holding = prepareHolding(added, archive);
+        for (const AlmRecord_t& alarm : changed) {
+          if (rowless.contains(alarm.LogId)) {
+            addFailedId(goneRows, alarm.LogId, Result::RecordNotHeld);
+          }
+        }
         return Result::Ok;
       },
       outcomeUnknown);
@@ -282,20 +324,20 @@ int32_t CurAlmMgr::commit(Records& added, const Records& changed, bool archive, 
   m_moving.clear();
   if (result != Result::Ok) return unloadUnless(!outcomeUnknown, result);
   RecordTable::noteCsnsInUse(added);
-  for (const AlmRecord_t& alarm : added) {
-    if (!archive || !alarm.isFinished()) hold(alarm);
-  }
-  for (const AlmRecord_t& alarm : changed) {
-    if (rowless.contains(alarm.LogId)) {
-      addFailedId(gone, alarm.LogId, Result::RecordNotHeld);
-      drop(alarm.LogId);
-    } else if (archive && alarm.isFinished()) {
-      drop(alarm.LogId);
-    } else {
-      holdChanged(alarm);
-    }
-  }
+  hold(holding);
+  replace(changed, archive, rowless);
+  moveFailures(gone, goneRows);
   return Result::Ok;
+}
+
+CurAlmMgr::Holding CurAlmMgr::prepareHolding(const Records& added, bool archive) {
+  Holding holding;
+  for (const AlmRecord_t& alarm : added) {
+    if (archive && alarm.isFinished()) continue;
+    holding.records.emplace(alarm.LogId, alarm);
+    holding.csnsByOid[alarm.NE.OID].insert(alarm.LogId);
+  }
+  return holding;
 }
 
 bool CurAlmMgr::isDumpingLogs(const CsnList& csns) const {
@@ -309,17 +351,38 @@ std::vector<int32_t> CurAlmMgr::csnsOfNE(const std::string& oid) const {
   return {found->second.begin(), found->second.end()};
 }
 
-void CurAlmMgr::hold(const AlmRecord_t& alarm) {
-  if (!m_held.try_emplace(alarm.LogId, alarm).second) {
-    traceError("CurAlmMgr::hold, CSN %d is held for another alarm", alarm.LogId);
-    return;
+// Merging moves the prepared nodes over, and allocates nothing. A CSN that is held already keeps
+// its alarm.
+void CurAlmMgr::hold(Holding& holding) noexcept {
+  m_held.merge(holding.records);
+  for (const auto& [csn, refused] : holding.records) {
+    traceError("CurAlmMgr::hold, CSN %d is held for another alarm", csn);
+    holding.csnsByOid[refused.NE.OID].erase(csn);
   }
-  m_csnsByOid[alarm.NE.OID].insert(alarm.LogId);
+  for (auto ne = holding.csnsByOid.begin(); ne != holding.csnsByOid.end();) {
+    const auto known = m_csnsByOid.find(ne->first);
+    if (ne->second.empty()) {
+      ++ne;
+    } else if (known == m_csnsByOid.end()) {
+      m_csnsByOid.insert(holding.csnsByOid.extract(ne++));
+    } else {
+      known->second.merge((ne++)->second);
+    }
+  }
 }
 
-void CurAlmMgr::holdChanged(const AlmRecord_t& alarm) { m_held.at(alarm.LogId) = alarm; }
+// The changed alarms are held already, under the NE that they keep.
+void CurAlmMgr::replace(Records& changed, bool archive, const std::set<int32_t>& rowless) noexcept {
+  for (AlmRecord_t& alarm : changed) {
+    if (rowless.contains(alarm.LogId) || (archive && alarm.isFinished())) {
+      drop(alarm.LogId);
+    } else if (const auto held = m_held.find(alarm.LogId); held != m_held.end()) {
+      held->second = std::move(alarm);
+    }
+  }
+}
 
-void CurAlmMgr::drop(int32_t csn) {
+void CurAlmMgr::drop(int32_t csn) noexcept {
   const auto held = m_held.extract(csn);
   if (!held) return;
   const auto ne = m_csnsByOid.find(held.mapped().NE.OID);

@@ -1,5 +1,6 @@
 #include "platform/store/event_log.h"
 
+#include "platform/base/memory.h"
 #include "platform/sql/guard.h"
 #include "platform/sql/table_names.h"
 #include "platform/store/internal/record_table.h"
@@ -14,22 +15,24 @@ CEventLogMgr* CEventLogMgr::instance() { return m_instance.get(); }
 CEventLogMgr::CEventLogMgr() : CAlarmOperatorBase(kEventLogTable, LogCategory::Events) {}
 
 int32_t CEventLogMgr::raiseEvents(std::vector<AlmRecord_t>& events) const {
-  std::vector<AlmRecord_t> stored = events;
-  for (AlmRecord_t& event : stored) {
-    event.LogType = RecordType::Event;
-    event.IsCleared = kNotClearable;
-  }
-  RecordTable::makeTextStorable("CEventLogMgr::raiseEvents", stored);
-  const int32_t result =
-      withTransaction("CEventLogMgr::raiseEvents", Result::WriteFailed, [&](SAConnection& db) {
-        RecordTable::completeNewRecords(db, stored);
-        RecordTable::insert(db, kEventLogTable, stored);
-        return Result::Ok;
-      });
-  if (result != Result::Ok) return result;
-  RecordTable::noteCsnsInUse(stored);
-  events = std::move(stored);
-  return result;
+  return failingWhenMemoryRunsOut("CEventLogMgr::raiseEvents", [&] {
+    std::vector<AlmRecord_t> stored = events;
+    for (AlmRecord_t& event : stored) {
+      event.LogType = RecordType::Event;
+      event.IsCleared = kNotClearable;
+    }
+    RecordTable::makeTextStorable("CEventLogMgr::raiseEvents", stored);
+    const int32_t result =
+        withTransaction("CEventLogMgr::raiseEvents", Result::WriteFailed, [&](SAConnection& db) {
+          RecordTable::completeNewRecords(db, stored);
+          RecordTable::insert(db, kEventLogTable, stored);
+          return Result::Ok;
+        });
+    if (result != Result::Ok) return result;
+    RecordTable::noteCsnsInUse(stored);
+    events = std::move(stored);
+    return result;
+  });
 }
 
 int32_t CEventLogMgr::queryIndex(const SortKeys& sortKeys, const TargetConditionCode& condition,

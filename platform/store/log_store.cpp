@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/memory.h"
 #include "platform/base/trace.h"
 #include "platform/host/services.h"
 #include "platform/sql/guard.h"
@@ -137,16 +138,18 @@ int32_t CAlarmOperatorBase::changeComments(const AlarmAttribute_t& request,
 int32_t CAlarmOperatorBase::deleteRecordsBefore(int32_t utc, int64_t& deleted) {
   deleted = 0;
   const RunningDeletion running(m_deletions);
-  Sources sources;
-  const int32_t result = sourcesOf(Reach::OwnTables, {.End = utc}, sources);
-  if (result != Result::Ok) return result;
-  return withConnection("CAlarmOperatorBase::deleteRecordsBefore", Result::DeleteFailed,
-                        [&](SAConnection& db) {
-                          for (const auto& from : sources) {
-                            deleteBefore(db, from.table, utc, deleted);
-                          }
-                          return Result::Ok;
-                        });
+  return failingWhenMemoryRunsOut("CAlarmOperatorBase::deleteRecordsBefore", [&] {
+    Sources sources;
+    const int32_t result = sourcesOf(Reach::OwnTables, {.End = utc}, sources);
+    if (result != Result::Ok) return result;
+    return withConnection("CAlarmOperatorBase::deleteRecordsBefore", Result::DeleteFailed,
+                          [&](SAConnection& db) {
+                            for (const auto& from : sources) {
+                              deleteBefore(db, from.table, utc, deleted);
+                            }
+                            return Result::Ok;
+                          });
+  });
 }
 
 }  // namespace Zovoru

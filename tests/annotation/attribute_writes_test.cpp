@@ -71,6 +71,39 @@ TEST_P(AttributeWrites, TakeMemoryBackToTheTableWhenTheWriteFails) {
   EXPECT_EQ(store().getDoingModBufSize(), 0);
 }
 
+// Both steps, the second queued, with one allocation failing: memory ends as the table is, and the
+// comment is in both when both steps gave Ok, and in neither otherwise.
+TEST_P(AttributeWrites, KeepMemoryAndTheTableAlikeWhenMemoryRunsOut) {
+  const auto bothSteps = [&](const std::string& text, int64_t nth) {
+    const FailingAllocation failing(nth);
+    change = {.Wanted = true};
+    const AlarmAttribute_t request = commentOn({1}, text);
+    int32_t result = store().setAlarmAttrByLogId(request, notHeld, change, true, /*queue=*/true);
+    if (result == Result::Ok) result = store().storeIntoDB(StoreMode::PendingChanges);
+    return std::pair(result, FailingAllocation::seen());
+  };
+  // Longer than a string keeps in place, so that copying it after the write would allocate.
+  const auto textOf = [](int64_t round) {
+    return "a comment that needs memory of its own, round " + std::to_string(round);
+  };
+  const int64_t allocations = bothSteps(textOf(0), 0).second;
+  std::string stored = textOf(0);
+  for (int64_t nth = 1; nth <= allocations + 1 && !HasFailure(); ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth) + " of " + std::to_string(allocations));
+    const std::string text = textOf(nth);
+    const int32_t result = bothSteps(text, nth).first;
+    if (result == Result::Ok) stored = text;
+    if (nth > allocations) {
+      EXPECT_OK(result);
+    }
+    EXPECT_EQ(heldComment(), stored);
+    EXPECT_THAT(sql("select shortComment from tbl_cur_alm"), ElementsAre(stored));
+    EXPECT_EQ(store().getDoingModBufSize(), 0);
+  }
+  restart();
+  EXPECT_EQ(heldComment(), stored);
+}
+
 // As when a backup has been restored beneath the running service.
 TEST_P(AttributeWrites, ChangeNothingWhenTheRowOfAHeldAlarmHasGone) {
   raiseAlarms({alarmOn(".1")});

@@ -184,6 +184,7 @@ TEST_P(SqlContract, WritersWaitForEachOtherAndLoseNoUpdate) {
   EXPECT_THAT(storedIds(), ElementsAre("80"));
 }
 
+// The transaction that holds the turn is the waiting thread's own, which it would wait for in vain.
 TEST_P(SqlContract, WriterGivesUpAfterTheTimeOut) {
   CTransGuard holding(db());
   holding.begin_tran();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/allocations.h"
 #include "tests/support/databases.h"
 #include "tests/support/faults.h"
 #include "tests/support/host.h"

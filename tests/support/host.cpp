@@ -3,6 +3,8 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
 
+#include "tests/support/allocations.h"
+
 namespace Zovoru::test {
 namespace {
 
@@ -12,6 +14,7 @@ class RecordingTraceSink : public spdlog::sinks::base_sink<std::mutex> {
 
  private:
   void sink_it_(const spdlog::details::log_msg& message) override {
+    const SparedAllocations spared;
     m_traces.add({message.payload.begin(), message.payload.end()});
   }
   void flush_() override {}
@@ -33,21 +36,25 @@ std::shared_ptr<Service> borrowed(Service& service) {
 }  // namespace
 
 int32_t RecordingEvents::onNameValueEvent(const NameValueEvent& event) {
+  const SparedAllocations spared;
   nameValues.add(event);
   return answer;
 }
 
 int32_t RecordingEvents::onAlarmNameEvent(int32_t changeCode, const std::list<AlmExp_t>& names) {
+  const SparedAllocations spared;
   alarmNames.add({changeCode, names});
   return answer;
 }
 
 int32_t RecordingEvents::onFaultPostProcess(int32_t messageCode, const AlmRecordPtrList& records) {
+  const SparedAllocations spared;
   postProcessing.add({messageCode, copiesOf(records)});
   return answer;
 }
 
 int32_t RecordingEvents::onNotifyMessage(const NotifyMessage& message) {
+  const SparedAllocations spared;
   notifies.add(message);
   return answer;
 }
@@ -58,11 +65,13 @@ int32_t RecordingEvents::onClientGone(uint32_t sessionId) {
 }
 
 int32_t RecordingMediation::onNewAlarms(const AlmRecordPtrList& alarms) {
+  const SparedAllocations spared;
   batches.add(copiesOf(alarms));
   return Result::Ok;
 }
 
 int32_t RecordingAudit::write(const AuditRecord& record) {
+  const SparedAllocations spared;
   records.add(record);
   return Result::Ok;
 }

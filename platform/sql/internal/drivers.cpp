@@ -5,9 +5,11 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <thread>
 
 #include "platform/base/replaceable.h"
 #include "platform/base/text.h"
+#include "platform/base/trace.h"
 #include "platform/sql/connection.h"
 #include "platform/sql/exception.h"
 
@@ -23,6 +25,11 @@ Replaceable<StatementObserver>& installedObserver() {
 }
 
 std::atomic<bool> g_commitObserved = false;
+
+// The transactions of this process that hold their database's turn to write, and of them those of
+// this thread, which it would wait for in vain.
+std::atomic<int32_t> g_ownWriteTurns = 0;
+thread_local int32_t t_ownWriteTurns = 0;
 
 Replaceable<CommitObserver>& installedCommitObserver() {
   static Replaceable<CommitObserver> observer;
@@ -127,6 +134,31 @@ void observeCommitted(const std::function<void()>& breakOff) {
     breakOff();
     throw CommitOutcomeUnknown(error.what());
   }
+}
+
+void OwnWriteTurn::take() noexcept {
+  if (std::exchange(m_held, true)) return;
+  m_thread = std::this_thread::get_id();
+  ++t_ownWriteTurns;
+  g_ownWriteTurns.fetch_add(1);
+}
+
+// A transaction that ends on another thread than it began leaves its first thread counting it,
+// which can only make that thread give up early.
+void OwnWriteTurn::release() noexcept {
+  if (!std::exchange(m_held, false)) return;
+  if (m_thread == std::this_thread::get_id()) --t_ownWriteTurns;
+  g_ownWriteTurns.fetch_sub(1);
+}
+
+bool OwnWriteTurn::waitsOn(bool& tracedForThisWait) {
+  if (g_ownWriteTurns.load() <= t_ownWriteTurns) return false;
+  if (!std::exchange(tracedForThisWait, true)) {
+    traceDebug(
+        "a write of this service has held the turn to write longer than poolTimeOut; "
+        "waiting until it ends");
+  }
+  return true;
 }
 
 void requireStorableText(std::string_view text) {

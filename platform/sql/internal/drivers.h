@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include "platform/sql/driver.h"
 
@@ -28,7 +30,7 @@ std::string absoluteDatabase(const std::string& setting);
 enum class FileCreation : uint8_t { Allowed, Refused };
 
 // Chooses the driver by the form of the database setting. The time-out bounds the wait for the
-// server and for other writers.
+// server and for writers that are not of this process.
 std::unique_ptr<DriverSession> openSession(const std::string& database,
                                            std::chrono::milliseconds timeOut,
                                            FileCreation creation);
@@ -39,6 +41,38 @@ std::unique_ptr<DriverSession> openPostgres(const std::string& url,
                                             std::chrono::milliseconds timeOut);
 
 void observeStatement(std::string_view sql);
+
+// The turn to write that one session's transaction holds, counted for the whole process. A
+// caller that has waited `poolTimeOut` for the turn waits on while a transaction of this process
+// holds it: that is a write of the service in progress, a long one perhaps (a synchronisation of a
+// large NE, archiving a day's alarms), which ends by itself. Only a turn that nothing of ours
+// holds, one that another program or a session that is gone holds, makes the caller give up; so
+// does one that only the waiting thread's own transactions hold, since it would wait for itself.
+// Belongs to one session, and so to one thread at a time; the count is an atomic that any thread
+// may read.
+class OwnWriteTurn {
+ public:
+  OwnWriteTurn() = default;
+  ~OwnWriteTurn() { release(); }
+  OwnWriteTurn(OwnWriteTurn&& other) noexcept
+      : m_held(std::exchange(other.m_held, false)), m_thread(other.m_thread) {}
+  OwnWriteTurn& operator=(OwnWriteTurn&&) = delete;
+  OwnWriteTurn(const OwnWriteTurn&) = delete;
+  OwnWriteTurn& operator=(const OwnWriteTurn&) = delete;
+
+  // Once the session's transaction has the turn.
+  void take() noexcept;
+  // Once the transaction has ended, by commit, rollback or the connection's loss. Twice is once.
+  void release() noexcept;
+
+  // Whether a caller whose wait for the turn has run out waits on. Says so in the trace, once for
+  // each `wait`, when it does.
+  static bool waitsOn(bool& tracedForThisWait);
+
+ private:
+  bool m_held = false;
+  std::thread::id m_thread;  // That took the turn.
+};
 
 // For a driver that has just committed a transaction that writes. When the commit observer throws,
 // `breakOff` ends the session's connection and the observer's exception comes back as

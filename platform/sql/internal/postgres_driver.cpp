@@ -25,6 +25,8 @@ constexpr Oid kByteaType = 17;
 // Transactions that write take turns, one schema at a time.
 constexpr const char* kTakeWriteTurn =
     "select pg_advisory_xact_lock(hashtext('zovoru-fm.' || current_schema()))";
+// The server's code for a lock that `lock_timeout` has given up on.
+constexpr std::string_view kLockTimedOut = "55P03";
 
 // The "C" collation orders text by its bytes, as SQLite does. A b-tree entry holds at most about
 // 2,700 bytes, so long texts are kept unique by a hash index, which compares the texts themselves
@@ -179,13 +181,9 @@ class PostgresSession final : public DriverSession {
   void begin() override {
     m_transactionId.clear();
     m_writing = true;
-    try {
-      const Reply began(run(std::string("begin; ") + kTakeWriteTurn + ", pg_current_xact_id()"));
-      m_transactionId = PQgetvalue(began.get(), 0, 1);
-    } catch (const SAException&) {
-      const Reply ignored(PQexec(handle(), "rollback"));
-      throw;
-    }
+    const Reply began = beginWithTurn(", pg_current_xact_id()");
+    m_transactionId = PQgetvalue(began.get(), 0, 1);
+    m_turn.take();
   }
 
   // Takes no write lock: its snapshot alone keeps what it reads together.
@@ -195,6 +193,9 @@ class PostgresSession final : public DriverSession {
   }
 
   void commit() override {
+    // The server ends the transaction, whatever the answer, or ends it with a connection that is
+    // gone.
+    const OwnWriteTurn ending = std::move(m_turn);
     m_statementSavepoint = false;
     const bool writing = std::exchange(m_writing, false);
     Reply answer;
@@ -217,13 +218,14 @@ class PostgresSession final : public DriverSession {
   bool lastCommitTookEffect() override {
     if (m_transactionId.empty()) throw SAException("no transaction that writes has begun");
     PostgresSession asking(m_url, m_timeOut);
-    asking.run(std::string("begin; ") + kTakeWriteTurn);
+    asking.beginWithTurn("");
     const Reply status(asking.run("select pg_xact_status('" + m_transactionId + "'::xid8)"));
     if (PQgetisnull(status.get(), 0, 0)) throw SAException("the server no longer knows");
     return std::string_view(PQgetvalue(status.get(), 0, 0)) == "committed";
   }
 
   void rollback() override {
+    const OwnWriteTurn ending = std::move(m_turn);
     m_writing = false;
     m_statementSavepoint = false;
     m_pendingControls.clear();
@@ -279,10 +281,16 @@ class PostgresSession final : public DriverSession {
       if (send(handle()) != 1) throw lastError();
       return checked(lastResult());
     }
-    std::vector<std::string> controls = std::exchange(m_pendingControls, {});
-    if (std::exchange(m_statementSavepoint, false)) controls.emplace_back("release statement");
+    // Copied, and room made for the replies, so that memory which runs out before they are sent
+    // loses none of them.
+    std::vector<std::string> controls = m_pendingControls;
+    if (m_statementSavepoint) controls.emplace_back("release statement");
     if (!m_sharedSavepoint) controls.emplace_back("savepoint statement");
-    std::vector<Reply> replies = pipelined(controls, send);
+    std::vector<Reply> replies;
+    replies.reserve(controls.size() + 1);
+    m_pendingControls.clear();
+    m_statementSavepoint = false;
+    pipelined(controls, send, replies);
     const auto failed = std::ranges::find_if_not(replies, succeeded);
     m_statementSavepoint =
         !m_sharedSavepoint && (failed == replies.end() || failed + 1 == replies.end());
@@ -300,6 +308,27 @@ class PostgresSession final : public DriverSession {
  private:
   PGconn* handle() const { return m_db.get(); }
   Reply run(const std::string& sql) { return checked(PQexec(handle(), sql.c_str())); }
+
+  // Begins a transaction with the turn to write, selecting `more` beside it. The lock's time-out
+  // ends the transaction, so each new attempt begins it anew; each waits `lock_timeout` on the
+  // server.
+  Reply beginWithTurn(const std::string& more) {
+    const std::string sql = std::string("begin; ") + kTakeWriteTurn + more;
+    bool traced = false;
+    while (true) {
+      Reply began(PQexec(handle(), sql.c_str()));
+      if (succeeded(began)) return began;
+      const SAException error = lastError();
+      const bool timedOut = began && std::string_view(sqlStateOf(began.get())) == kLockTimedOut;
+      const Reply ignored(PQexec(handle(), "rollback"));
+      if (!timedOut || !OwnWriteTurn::waitsOn(traced)) throw error;
+    }
+  }
+
+  static const char* sqlStateOf(const PGresult* reply) {
+    const char* state = PQresultErrorField(reply, PG_DIAG_SQLSTATE);
+    return state ? state : "";
+  }
 
   static bool succeeded(const Reply& reply) {
     const ExecStatusType status = PQresultStatus(reply.get());
@@ -324,10 +353,10 @@ class PostgresSession final : public DriverSession {
     return last;
   }
 
-  // Sends the controls and then the request without waiting in between, and returns the reply of
-  // each. Once one has failed, those after it are refused unread.
+  // Sends the controls and then the request without waiting in between, and appends the reply of
+  // each, for which `replies` has room. Once one has failed, those after it are refused unread.
   template <class Send>
-  std::vector<Reply> pipelined(const std::vector<std::string>& controls, Send send) {
+  void pipelined(const std::vector<std::string>& controls, Send send, std::vector<Reply>& replies) {
     if (PQenterPipelineMode(handle()) != 1) throw lastError();
     bool sent = true;
     for (const std::string& control : controls) {
@@ -340,11 +369,9 @@ class PostgresSession final : public DriverSession {
       PQexitPipelineMode(handle());
       throw error;
     }
-    std::vector<Reply> replies;
     for (size_t i = 0; i <= controls.size(); ++i) replies.emplace_back(lastResult());
     const Reply sync(PQgetResult(handle()));
     PQexitPipelineMode(handle());
-    return replies;
   }
 
   SAException lastError() const { return errorOf(PQerrorMessage(handle())); }
@@ -446,6 +473,7 @@ class PostgresSession final : public DriverSession {
   const std::chrono::milliseconds m_timeOut;
   Handle<PGconn, PQfinish> m_db;
   bool m_writing = false;  // The open transaction began with begin().
+  OwnWriteTurn m_turn;     // Held from begin() to the transaction's end.
   // Of the last transaction begun with begin(), as the server spells it.
   std::string m_transactionId;
   bool m_statementSavepoint = false;  // The last statement's savepoint is still to be released.

@@ -43,6 +43,7 @@ class SqliteSession final : public DriverSession {
   // Takes the write lock at once. A reader that asks for it later would be refused, not queued.
   void begin() override {
     run("begin immediate");
+    m_turn.take();
     m_inTransaction = true;
     m_writing = true;
     m_committed = false;
@@ -58,6 +59,7 @@ class SqliteSession final : public DriverSession {
   // The file is the database, so no answer can be lost: a commit that fails has committed nothing.
   void commit() override {
     run("commit");
+    m_turn.release();
     m_inTransaction = false;
     if (!std::exchange(m_writing, false)) return;
     m_committed = true;
@@ -70,6 +72,7 @@ class SqliteSession final : public DriverSession {
     m_inTransaction = false;
     m_writing = false;
     if (!sqlite3_get_autocommit(handle())) run("rollback");
+    m_turn.release();
   }
 
   void controlSavepoint(const std::string& sql) override { run(sql); }
@@ -96,6 +99,8 @@ class SqliteSession final : public DriverSession {
   Handle<sqlite3, sqlite3_close_v2> m_db;
   std::chrono::milliseconds m_timeOut;
   std::chrono::steady_clock::time_point m_giveUpAt;
+  bool m_waitingOnOwnWriter = false;  // The wait has run out, and a write of ours holds the turn.
+  OwnWriteTurn m_turn;                // Held from begin() to the transaction's end.
   bool m_inTransaction = false;
   bool m_writing = false;    // The open transaction began with begin().
   bool m_committed = false;  // The last transaction begun with begin() has committed.
@@ -220,10 +225,12 @@ class SqliteStatement final : public DriverStatement {
     if (m_copyFailure) std::rethrow_exception(m_copyFailure);
   }
 
+  // The copy is owned before the list grows, so that a list that cannot grow frees it.
   void copyField(int column) {
-    if (!m_copied.emplace_back(sqlite3_value_dup(sqlite3_column_value(handle(), column)))) {
-      throw SAException(sqlite3_errstr(SQLITE_NOMEM));
-    }
+    Handle<sqlite3_value, sqlite3_value_free> copy(
+        sqlite3_value_dup(sqlite3_column_value(handle(), column)));
+    if (!copy) throw SAException(sqlite3_errstr(SQLITE_NOMEM));
+    m_copied.push_back(std::move(copy));
   }
 
   bool nextCopiedRow() {
@@ -291,11 +298,16 @@ void SqliteSession::beforeStatement() {
 }
 
 // The built-in handler backs off to a tenth of a second, which lets a busy writer starve the rest.
+// A write of this process may hold the lock as long as its work takes; only another program's, or
+// one of a process that is gone, makes the wait give up.
 int SqliteSession::waitForWriter(void* session, int attempt) {
   auto& self = *static_cast<SqliteSession*>(session);
   const auto now = std::chrono::steady_clock::now();
-  if (attempt == 0) self.m_giveUpAt = now + self.m_timeOut;
-  if (now >= self.m_giveUpAt) return 0;
+  if (attempt == 0) {
+    self.m_giveUpAt = now + self.m_timeOut;
+    self.m_waitingOnOwnWriter = false;
+  }
+  if (now >= self.m_giveUpAt && !OwnWriteTurn::waitsOn(self.m_waitingOnOwnWriter)) return 0;
   std::this_thread::sleep_for(std::chrono::microseconds(500));
   return 1;
 }

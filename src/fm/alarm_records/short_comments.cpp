@@ -1,9 +1,10 @@
 // The comment of one record, and the messages about changed events.
 #include "fm/short_comments.h"
 
-#include <set>
+#include <algorithm>
 
 #include "fm/query_task.h"
+#include "platform/base/memory.h"
 #include "platform/host/events.h"
 #include "platform/host/object_rights.h"
 #include "platform/host/rights.h"
@@ -19,12 +20,6 @@ using namespace CommentWrites;
 constexpr int32_t kRecordsAsTheyWere = 11;
 constexpr int32_t kRecordsAsChanged = 5;
 constexpr int8_t kChangedEvent = 2;
-
-std::set<int32_t> getErrCsns(const FailedIds& failures) {
-  std::set<int32_t> all;
-  for (const auto& [code, csns] : failures) all.insert(csns.begin(), csns.end());
-  return all;
-}
 
 // Both copies keep the author and the time of the stored comment.
 void addChangedEvent(AlmRecord_t event, const AlarmComment& comment, ChangeOp& change) {
@@ -96,10 +91,16 @@ bool CAlmShortCommentMgr::hasMoRight(const std::string& fdn, const std::string& 
 int32_t CAlmShortCommentMgr::setAlarmEventComment(int32_t userId, const AlmRecord_t& record,
                                                   const std::string& comment,
                                                   int32_t& changeKind) const {
+  changeKind = CommentChangeKind::None;
+  return failingWhenMemoryRunsOut("CAlmShortCommentMgr::setAlarmEventComment",
+                                  [&] { return setComment(userId, record, comment, changeKind); });
+}
+
+int32_t CAlmShortCommentMgr::setComment(int32_t userId, const AlmRecord_t& record,
+                                        const std::string& comment, int32_t& changeKind) {
   const FunctionTrace scope("CAlmShortCommentMgr::changeAlarmComment  ");
   traceInfo("CAlmShortCommentMgr::setAlarmComment lCsn: %d, strComment.length():%d",
             record.getLogId(), comment.length());
-  changeKind = CommentChangeKind::None;
   const bool hadComment = !record.Comment.Text.empty();
   if (!hadComment && comment.empty()) return Result::Ok;
   const int32_t result = setShortComment(record, commentBy(userId, comment));
@@ -121,26 +122,36 @@ int32_t CAlmShortCommentMgr::setShortComment(const AlmRecord_t& record,
     traceInfo("CAlmShortCommentMgr::setShortComment, invalid logType: %d", record.LogType);
     return Result::Fail;
   }
-  if (const int32_t result = changeEvent(request); result != Result::Ok) return result;
+  // The messages are made before the write, so that a stored change is always announced.
   ChangeOp change;
   addChangedEvent(record, comment, change);
+  if (const int32_t result = changeEvent(request); result != Result::Ok) return result;
   processChangeOp(change);
   return Result::Ok;
 }
 
-void CAlmShortCommentMgr::sendEvent2Client(const CsnList& csns, const FailedIds& failures,
-                                           const AlmRecordMap& before,
-                                           const AlarmComment& comment) {
-  const std::set<int32_t> failed = getErrCsns(failures);
+ChangeOp CAlmShortCommentMgr::changedEvents(const CsnList& csns, const AlmRecordMap& before,
+                                            const AlarmComment& comment) {
   ChangeOp change;
   for (const int32_t csn : csns) {
     const auto event = before.find(csn);
-    if (event == before.end() || failed.contains(csn)) continue;
-    addChangedEvent(event->second, comment, change);
+    if (event != before.end()) addChangedEvent(event->second, comment, change);
   }
+  return change;
+}
+
+// Leaves out the failed events without allocating, since the others are stored already.
+void CAlmShortCommentMgr::sendEvent2Client(ChangeOp& change, const FailedIds& failures) {
+  const auto failed = [&](const AlmRecordPtr& event) {
+    return std::ranges::any_of(failures, [&](const auto& entry) {
+      return std::ranges::find(entry.second, event->LogId) != entry.second.end();
+    });
+  };
+  change.Before.remove_if(failed);
+  change.After.remove_if(failed);
   processChangeOp(change);
-  traceInfo("CAlmShortCommentMgr::batchChangeAlmEventComment, LogId size: %d, failedCsn size: %d",
-            csns.size(), failed.size());
+  traceInfo("CAlmShortCommentMgr::batchChangeAlmEventComment, changed: %d, failed: %d",
+            change.After.size(), countFailedIds(failures));
 }
 
 void CAlmShortCommentMgr::processChangeOp(const ChangeOp& change) {

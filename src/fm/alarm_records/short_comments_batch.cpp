@@ -1,8 +1,10 @@
 // One comment on many records, with one write to each store.
+#include <new>
 #include <unordered_set>
 
 #include "fm/query_task.h"
 #include "fm/short_comments.h"
+#include "platform/base/memory.h"
 #include "platform/host/object_rights.h"
 #include "platform/sql/pool.h"
 #include "platform/store/event_log.h"
@@ -82,6 +84,14 @@ void writeLoggedAlarms(const AlarmAttribute_t& request, FailedIds& failures) {
 int32_t CAlmShortCommentMgr::batchOpAlarmComment(const ClientOPInfo_t& client, const CsnList& csns,
                                                  const std::string& comment, int32_t category,
                                                  FailedIds& failures) const {
+  return failingWhenMemoryRunsOut("CAlmShortCommentMgr::batchOpAlarmComment", [&] {
+    return commentAll(client, csns, comment, category, failures);
+  });
+}
+
+int32_t CAlmShortCommentMgr::commentAll(const ClientOPInfo_t& client, const CsnList& csns,
+                                        const std::string& comment, int32_t category,
+                                        FailedIds& failures) {
   const AlarmComment change = commentBy(client.UserID, comment);
   const bool moAudit = CMOAuditMgr::instance()->isMOAudit();
   const int32_t exemption = CMOAuditBase::NoNeedCheckUserMORight(client);
@@ -93,11 +103,11 @@ int32_t CAlmShortCommentMgr::batchOpAlarmComment(const ClientOPInfo_t& client, c
     leftOut = csns.size() - work.size();
   }
 
-  const FailedIds unchanged = category == RecordType::Event ? batchChangeEventComment(work, change)
-                                                            : batchChangeAlarmComment(work, change);
+  FailedIds unchanged = category == RecordType::Event ? batchChangeEventComment(work, change)
+                                                      : batchChangeAlarmComment(work, change);
   if (unchanged.empty()) return leftOut == 0 ? Result::Ok : Result::Partial;
-  mergeFailures(failures, unchanged);
   const size_t failed = countFailedIds(unchanged);
+  moveFailures(failures, unchanged);
   traceInfo("CAlmShortCommentMgr::batchChangeAlarmEventComment fail. size = %d, iCategory = %d.",
             leftOut + failed, category);
   return failed < work.size() ? Result::Partial : Result::Fail;
@@ -147,11 +157,20 @@ FailedIds CAlmShortCommentMgr::batchChangeAlarmComment(const CsnList& csns,
     return {{Result::Fail, csns}};
   }
   FailedIds failures;
-  auto [current, logged] =
-      changeEachInMemory(lookUp(csns, RecordType::Alarm, failures), comment, failures);
-  const std::string flagWord = setFlagForDBRecords(comment.Flag);
-  writeCurrentAlarms(requestFor(std::move(current), comment, flagWord), failures);
-  writeLoggedAlarms(requestFor(std::move(logged), comment, flagWord), failures);
+  const AlmRecordMap alarms = lookUp(csns, RecordType::Alarm, failures);
+  AlarmAttribute_t toCurrent = requestFor({}, comment, setFlagForDBRecords(comment.Flag));
+  AlarmAttribute_t toLog = toCurrent;
+  try {
+    auto [current, logged] = changeEachInMemory(alarms, comment, failures);
+    toCurrent.Csns = std::move(current);
+    toLog.Csns = std::move(logged);
+  } catch (const std::bad_alloc&) {
+    // The first step has changed some of them in memory, and the second is not coming.
+    CurAlmMgr::instance()->dropMemoryChanges(csns);
+    throw;
+  }
+  writeCurrentAlarms(toCurrent, failures);
+  writeLoggedAlarms(toLog, failures);
   return failures;
 }
 
@@ -164,6 +183,8 @@ FailedIds CAlmShortCommentMgr::batchChangeEventComment(const CsnList& csns,
   FailedIds unknown;
   std::ignore = log.queryByIndex(csns, before, unknown);
 
+  // The messages are made before the write, so that a stored change is always announced.
+  ChangeOp change = changedEvents(csns, before, comment);
   FailedIds failures;
   const int32_t result =
       log.setAlarmAttribute(requestFor(csns, comment, setFlagForDBRecords(comment.Flag)), failures);
@@ -173,7 +194,7 @@ FailedIds CAlmShortCommentMgr::batchChangeEventComment(const CsnList& csns,
         "%d",
         result);
   } else {
-    sendEvent2Client(csns, failures, before, comment);
+    sendEvent2Client(change, failures);
   }
   return failures;
 }

@@ -1,4 +1,7 @@
 // The way of new alarms through the host's product alarm processor.
+#include <new>
+#include <vector>
+
 #include "fm/ne_synchronisation.h"
 #include "platform/alarm/validity.h"
 #include "platform/base/clock.h"
@@ -45,18 +48,26 @@ bool liesInsideItsNE(const AlmRecord_t& alarm) {
   return false;
 }
 
-// Returns the rest, which is less than a batch.
-AlmRecordPtrList sendFullBatches(AlmRecordList alarms) {
-  AlmRecordPtrList batch;
+// The full batches, and last the rest, which is less than a batch. All are made before the first
+// goes, so that memory which runs out while they are made has sent none.
+std::vector<AlmRecordPtrList> batchesOf(AlmRecordList alarms) {
+  std::vector<AlmRecordPtrList> batches(1);
   for (AlmRecord_t& alarm : alarms) {
-    if (liesInsideItsNE(alarm)) batch.push_back(makeRecordPtr(std::move(alarm)));
-    if (batch.size() < kBatchSize) continue;
-    traceInfo("productProcessSynAlarm, SendNewAlm 100");
-    CFMCallMedImpl::sendToMed(batch);
-    Sleep(kMillisecondsBetweenBatches);
-    batch.clear();
+    if (!liesInsideItsNE(alarm)) continue;
+    batches.back().push_back(makeRecordPtr(std::move(alarm)));
+    if (batches.back().size() == kBatchSize) batches.emplace_back();
   }
-  return batch;
+  return batches;
+}
+
+// Returns the rest.
+AlmRecordPtrList sendFullBatches(std::vector<AlmRecordPtrList>& batches) {
+  for (size_t i = 0; i + 1 < batches.size(); ++i) {
+    traceInfo("productProcessSynAlarm, SendNewAlm 100");
+    CFMCallMedImpl::sendToMed(batches[i]);
+    Sleep(kMillisecondsBetweenBatches);
+  }
+  return std::move(batches.back());
 }
 
 }  // namespace
@@ -67,7 +78,15 @@ void QzFMAlmSynOperatorWrapper::productProcessSynAlarm(AlmRecordPtrList& newAlar
   } else if (!CSysAttr::Instance()->GetEnableAlarmProcessFlag()) {
     traceError("productProcessSynAlarm, EnableAlarmProcess false");
   } else if (const auto processor = hostServices()->productAlarmProcessor) {
-    newAlarms = sendFullBatches(processed(*processor, newAlarms));
+    std::vector<AlmRecordPtrList> batches;
+    try {
+      batches = batchesOf(processed(*processor, newAlarms));
+    } catch (const std::bad_alloc&) {
+      // The alarms are stored already, so they go on as when the processor throws.
+      traceError("productProcessSynAlarm, memory ran out, the alarms go on as they are");
+      return;
+    }
+    newAlarms = sendFullBatches(batches);
   } else {
     traceError("productProcessSynAlarm, g_productLibManager is NULL");
   }
