@@ -7,7 +7,9 @@
 //   Manager* Manager::instance() { return m_instance.get([](Manager& made) { made.init(); }); }
 //   void Manager::destroy() { m_instance.destroy(); }
 //
-// Any thread may call get(). Nobody may still use the instance when it is destroyed.
+// Any thread may call get(). Nobody may still use the instance when it is destroyed. stopPlatform
+// retires the instances instead: each Singleton makes a new one at its next get(), while calls
+// still under way in the old one finish there. startPlatform deletes those that were retired.
 //
 // The memory of the instance is set aside when the singleton is, and again after each destroy(), so
 // that making an instance whose constructor allocates nothing cannot fail; neither can enlisting
@@ -27,15 +29,24 @@ namespace Zovoru {
 class ZOVORU_PLATFORM_API SingletonBase {
  public:
   virtual void destroy() = 0;
+  virtual void retire() = 0;
 
-  // Destroys every instance that is still alive, newest first.
+  // Destroys every instance that is still alive or retired, newest first, and any that their
+  // destructors make.
   static void destroyAll();
+  // Retires every instance that is alive.
+  static void retireAll();
 
  protected:
+  using Dispose = void (*)(void* instance);
+
   ~SingletonBase() = default;
   void enlist() noexcept;
+  static void keepRetired(void* instance, Dispose dispose);
 
  private:
+  // Unlinks the newest of those enlisted. Takes the list's mutex.
+  static SingletonBase* takeNewest();
   // These need the list's mutex.
   static SingletonBase*& newest();
   void unlink();
@@ -77,6 +88,12 @@ class Singleton final : public SingletonBase {
     if (!m_reserved) m_reserved = reserve();
   }
 
+  void retire() override {
+    MutexGuard guard(m_mutex);
+    if (T* retired = m_instance.exchange(nullptr)) keepRetired(retired, disposeErased);
+    if (!m_reserved) m_reserved = reserve();
+  }
+
   // For the destructor of a class whose instance the host deletes itself.
   void forget(T* deleted) { m_instance.compare_exchange_strong(deleted, nullptr); }
 
@@ -99,6 +116,7 @@ class Singleton final : public SingletonBase {
   }
 
   static void dispose(T* instance) { delete instance; }
+  static void disposeErased(void* instance) { dispose(static_cast<T*>(instance)); }
 
   ACE_Thread_Mutex& m_mutex;  // Serialises creation and destruction.
   std::atomic<T*> m_instance = nullptr;

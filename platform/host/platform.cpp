@@ -1,25 +1,39 @@
 #include "platform/host/platform.h"
 
+#include "platform/base/platform_call.h"
 #include "platform/base/service_flag.h"
 #include "platform/base/singleton.h"
+#include "platform/base/trace.h"
 #include "platform/host/work_queue.h"
 #include "platform/sql/pool.h"
 
 namespace Zovoru {
 
 int32_t startPlatform(Settings chosen, HostServices services) {
+  if (PlatformServing::inherited()) {
+    traceError("startPlatform, the platform was started by the parent of this process");
+    return Result::OtherProcess;
+  }
+  stopPlatform();  // A platform that runs already stops first, so that these settings hold.
+  // No call is under way any more in what the last stop retired.
+  SingletonBase::destroyAll();
   applySettings(std::move(chosen));
   installHostServices(std::move(services));
   CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kRunning);
-  return CDBMaintain::instance()->Init(kPoolSize);
+  const int32_t result = CDBMaintain::instance()->Init(kPoolSize);
+  if (result == Result::Ok) PlatformServing::begin();
+  return result;
 }
 
 void stopPlatform() {
+  if (!PlatformServing::refuseCalls()) return;
   CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kStopping);
+  PlatformServing::awaitCallsUnderWay();
   CFMTaskMgr::Destroy();  // First, because the work that it is running uses the managers.
-  SingletonBase::destroyAll();
+  SingletonBase::retireAll();
   CDBMaintain::instance()->Close();
   installHostServices({});
+  PlatformServing::stopped();
 }
 
 }  // namespace Zovoru

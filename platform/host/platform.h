@@ -1,5 +1,5 @@
 // Starting and stopping, with everything that a host needs to describe itself.
-// Neither call may overlap any other call into the libraries.
+// A start may not overlap any other call into the libraries; a stop may.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +22,15 @@ namespace Zovoru {
 
 // Installs the settings and services, opens the database and creates the tables that it lacks.
 // Managers load their rules only once, at first use, so a host must not go on unless this gives Ok.
+// A platform that runs already is stopped first. In a child forked after the start it gives
+// OtherProcess and does nothing.
 [[nodiscard]] ZOVORU_PLATFORM_API int32_t startPlatform(Settings chosen = {},
                                                         HostServices services = {});
 
-// Ends the background work, destroys the managers and stores that are still alive, closes the
-// database and lets go of the host's services. The platform can then be started again.
+// Refuses new calls with NotRunning, waits for those under way (but for the caller's own, when it
+// stops from inside one), ends the background work, puts the managers aside, closes the database
+// and lets go of the host's services. The next start deletes the managers. In a child forked after
+// the start it returns at once and leaves everything to the parent.
 ZOVORU_PLATFORM_API void stopPlatform();
 
 }  // namespace Zovoru

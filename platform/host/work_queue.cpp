@@ -1,5 +1,6 @@
 #include "platform/host/work_queue.h"
 
+#include "platform/base/platform_call.h"
 #include "platform/base/trace.h"
 
 namespace Zovoru {
@@ -7,9 +8,23 @@ namespace Zovoru {
 ACE_Thread_Mutex CFMTaskMgr::m_instanceMutex;
 Singleton<CFMTaskMgr> CFMTaskMgr::m_instance{m_instanceMutex};
 
+namespace {
+
+thread_local bool t_onQueue = false;
+
+}  // namespace
+
 CFMTaskMgr* CFMTaskMgr::Instance() { return m_instance.get(); }
 
-void CFMTaskMgr::Destroy() { m_instance.destroy(); }
+void CFMTaskMgr::Destroy() {
+  if (!t_onQueue) {
+    m_instance.destroy();
+    return;
+  }
+  // A pack cannot wait for itself. Its thread ends after it, and the next start deletes the queue.
+  Instance()->m_worker.request_stop();
+  m_instance.retire();
+}
 
 CFMTaskMgr::CFMTaskMgr() : m_worker([this](const std::stop_token& stop) { work(stop); }) {}
 
@@ -20,7 +35,14 @@ void CFMTaskMgr::PutMsg(std::unique_ptr<CFMAsynMsgPack> pack) {
 }
 
 void CFMTaskMgr::work(const std::stop_token& stop) {
+  t_onQueue = true;
   while (const auto pack = nextPack(stop)) {
+    // A call of its own, which a stop waits for.
+    const PlatformCall call;
+    if (!call) {
+      traceWarning("CFMTaskMgr, a pack of type %d is dropped: %s", pack->type(), call.why());
+      continue;
+    }
     try {
       const int32_t result = pack->run();
       traceDebug("CFMTaskMgr, a pack of type %d gave %d", pack->type(), result);

@@ -54,7 +54,7 @@ class ZOVORU_PLATFORM_API CFMAsynMsgPack : public CFMMsgPack {
 class ZOVORU_PLATFORM_API CFMTaskMgr {
  public:
   static CFMTaskMgr* Instance();
-  // Waits for the pack that is running, and drops the others.
+  // Waits for the pack that is running, unless it is the caller, and drops the others.
   static void Destroy();
 
   void PutMsg(std::unique_ptr<CFMAsynMsgPack> pack);

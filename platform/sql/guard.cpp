@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/base/platform_call.h"
 #include "platform/base/trace.h"
 #include "platform/sql/pool.h"
 #include "platform/sql/thread_limit.h"
@@ -11,16 +12,23 @@ namespace Zovoru {
 
 int32_t withConnection(const ConnectionGuard& guard, std::string_view operation, int32_t failure,
                        const DatabaseWork& work, std::source_location at) {
+  // Only startPlatform opens the pool: a call before it or after the stop opens nothing.
+  const PlatformCall call;
+  if (!call) {
+    traceError("%s, %s", std::string(operation).c_str(), call.why());
+    return call.refusal();
+  }
   const CFMThreadLimitSingle limit(at.file_name(), at.line());
   CDBMaintain& database = *CDBMaintain::instance();
-  if (!database.GetDBPool() && database.Init(kPoolSize) != Result::Ok) {
+  auto pool = database.GetDBPool();
+  if (!pool) {
     traceError("%s", guard.poolFailure);
     return guard.code;
   }
 
   std::optional<FMAutoTransaction> loan;
   try {
-    loan.emplace(database.GetDBPool(), database.getConnPoolTimeOut());
+    loan.emplace(std::move(pool), database.getConnPoolTimeOut());
   } catch (const SAException& error) {
     traceError("%s", guard.exception);
     CFMDBTools::showDBErrMsg(error, guard.name);

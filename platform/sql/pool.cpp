@@ -1,5 +1,6 @@
 #include "platform/sql/pool.h"
 
+#include "platform/base/platform_call.h"
 #include "platform/base/result.h"
 #include "platform/base/settings.h"
 #include "platform/base/trace.h"
@@ -8,6 +9,14 @@
 #include "platform/sql/internal/schema.h"
 
 namespace Zovoru {
+namespace {
+
+// The pool that a forked child inherits, never closed. Reachable from here, so that the child's
+// exit reports no leak.
+std::shared_ptr<SAConnectionPool>* g_parentsPool = nullptr;
+
+}  // namespace
+
 SAConnectionPool::SAConnectionPool(std::string database, int32_t size,
                                    std::chrono::milliseconds writerTimeOut,
                                    std::shared_ptr<DatabaseClaim> claim)
@@ -54,9 +63,11 @@ CDBMaintain* CDBMaintain::instance() {
   return &maintainer;
 }
 
+CDBMaintain::~CDBMaintain() { Close(); }
+
 int32_t CDBMaintain::Init(int32_t connections) {
   MutexGuard guard(m_initMutex);
-  if (GetDBPool()) return Result::Ok;
+  m_pool.set(nullptr);
   const auto chosen = settings();
   try {
     // Once, so that a host that changes its working directory goes on with the same file.
@@ -79,6 +90,9 @@ int32_t CDBMaintain::Init(int32_t connections) {
 
 void CDBMaintain::Close() {
   MutexGuard guard(m_initMutex);
+  if (PlatformServing::inherited() && !g_parentsPool) {
+    g_parentsPool = std::make_unique<std::shared_ptr<SAConnectionPool>>(m_pool.get()).release();
+  }
   m_pool.set(nullptr);
 }
 

@@ -59,16 +59,21 @@ class ZOVORU_PLATFORM_API FMAutoTransaction {
 
 class ZOVORU_PLATFORM_API CDBMaintain {
  public:
+  CDBMaintain(const CDBMaintain&) = delete;
+  CDBMaintain& operator=(const CDBMaintain&) = delete;
+
   static constexpr int32_t kGenericDBType = 1;
   static constexpr int32_t kOracleDBType = 2;
 
   static CDBMaintain* instance();
 
   // Claims the database of the settings for this process, opens it and creates the tables that it
-  // lacks, unless the pool exists already. After a failure there is no pool, and the next call
-  // tries again. While another process holds the claim, it waits a moment and gives NoConnection.
+  // lacks, in place of any pool before it. After a failure there is no pool. While another process
+  // holds the claim, it waits a moment and gives NoConnection.
   [[nodiscard]] int32_t Init(int32_t connections);
   // Connections that are on loan close when they come back. The claim ends with the last of them.
+  // In a child forked after the start, the pool is left open for good: its connections and claim
+  // are the parent's, and closing them would end the parent's sessions and release its claim.
   void Close();
 
   // Null before Init.
@@ -83,6 +88,9 @@ class ZOVORU_PLATFORM_API CDBMaintain {
   static std::string GetClobField(const SAField& field) { return field.asString(); }
 
  private:
+  CDBMaintain() = default;
+  ~CDBMaintain();
+
   ACE_Thread_Mutex m_initMutex;  // Serialises Init and Close.
   Replaceable<SAConnectionPool> m_pool;
 };

@@ -2,6 +2,7 @@
 #include "platform/store/current_alarms.h"
 
 #include "platform/base/memory.h"
+#include "platform/base/platform_call.h"
 #include "platform/base/settings.h"
 #include "platform/base/trace.h"
 #include "platform/sql/guard.h"
@@ -22,6 +23,8 @@ CurAlmMgr* CurAlmMgr::instance(const std::string& table) {
 }
 
 int32_t CurAlmMgr::ensureLoaded() {
+  // Every operation passes here, so none answers from memory once the platform is not running.
+  if (const int32_t refused = PlatformCall::refusalHere(); refused != Result::Ok) return refused;
   if (m_loaded) return Result::Ok;
   MutexGuard changing(m_changeMutex);
   if (m_loaded) return Result::Ok;

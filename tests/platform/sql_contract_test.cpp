@@ -335,6 +335,7 @@ TEST_P(SqlContract, SchemaIsCreatedWholeOrNotAtAll) {
   SAConnection probe(empty.setting(), 30s);
   EXPECT_THROW(executeSql(probe, "select * from tbl_fdn"), SAException);
 
+  ASSERT_OK(startPlatform({.database = empty.setting()}, host.services()));
   sql("insert into tbl_fdn values (1, '.1')");
   restart();
   EXPECT_THAT(sql("select * from tbl_fdn"), ElementsAre("1|.1"));

@@ -1,19 +1,11 @@
 #include "tests/support/faults.h"
 
-#include "platform/base/settings.h"
+#include <gtest/gtest.h>
+
+#include "platform/base/result.h"
 #include "platform/sql/pool.h"
 
 namespace Zovoru::test {
-namespace {
-
-void useDatabase(std::string database) {
-  Settings changed = *settings();
-  changed.database = std::move(database);
-  applySettings(std::move(changed));
-  CDBMaintain::instance()->Close();
-}
-
-}  // namespace
 
 BeforeStatement::BeforeStatement(std::string part, int nth, std::function<void()> action)
     : m_nth(nth) {
@@ -38,10 +30,11 @@ LostCommitAnswer::LostCommitAnswer(int nth, std::function<void()> meanwhile) : m
 
 LostCommitAnswer::~LostCommitAnswer() { setCommitObserver({}); }
 
-DatabaseOutage::DatabaseOutage() : m_database(settings()->database) {
-  useDatabase("/dev/null/unreachable.db");
-}
+// Only startPlatform opens the pool, so without one every operation finds no connection.
+DatabaseOutage::DatabaseOutage() { CDBMaintain::instance()->Close(); }
 
-DatabaseOutage::~DatabaseOutage() { useDatabase(m_database); }
+DatabaseOutage::~DatabaseOutage() {
+  EXPECT_EQ(CDBMaintain::instance()->Init(kPoolSize), Result::Ok) << "the database came back";
+}
 
 }  // namespace Zovoru::test

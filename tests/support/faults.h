@@ -63,9 +63,6 @@ class DatabaseOutage {
   ~DatabaseOutage();
   DatabaseOutage(const DatabaseOutage&) = delete;
   DatabaseOutage& operator=(const DatabaseOutage&) = delete;
-
- private:
-  std::string m_database;
 };
 
 }  // namespace Zovoru::test

@@ -6,6 +6,7 @@
 #include "fm/ne_synchronisation.h"
 #include "fm/ne_synchronisation_attributes.h"
 #include "platform/base/clock.h"
+#include "platform/base/platform_call.h"
 #include "platform/base/trace.h"
 #include "platform/host/extensions.h"
 #include "platform/host/work_queue.h"
@@ -88,6 +89,8 @@ int32_t runOver(const QzFMAlmSynOperatorWrapper& synchroniser, const NEAutoSynAt
 }  // namespace
 
 int32_t QzFMAlmSynOperatorWrapper::SystemSyn(int32_t type) const try {
+  // The queue runs nothing for a platform that is not running, nor in a forked child.
+  if (const int32_t refused = PlatformCall::refusalHere(); refused != Result::Ok) return refused;
   auto pack = makeOrNull<CFMAsynMsgPack>();
   if (!pack) {
     traceWarning("SystemSyn, MsgPack == NULL,");
