@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -121,12 +122,8 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   const QzFMAlarmShieldAttr* findHeld(int32_t id) const;
   bool CheckFilterCond(const QzFMAlarmShieldAttrList& rules, QzFMAlarmShieldAttr& sameNew,
                        QzFMAlarmShieldAttr& sameHeld) const;
-  void DelCondListFromMem(const QzFMAlarmShieldAttrList& rules);
-  void replaceHeld(const QzFMAlarmShieldAttrList& rules);
-  // The held rules with these ids; a rule that is not held stands there with its id alone.
-  QzFMAlarmShieldAttrList heldVersionsOf(const QzFMAlarmShieldAttrList& rules) const;
-  // Appends those with these ids that are held and not in `held` yet.
-  void collectHeld(const QzFMAlarmShieldAttrList& rules, QzFMAlarmShieldAttrList& held) const;
+  // Moves the held rule of this id, if there is one, to the end of `into`. Allocates nothing.
+  bool takeHeld(int32_t id, QzFMAlarmShieldAttrList& into) noexcept;
 
   // Removes repeated values as it goes.
   static bool CheckShieldConValid(QzFMAlarmShieldAttr& rule);
@@ -143,7 +140,19 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   // Always Ok.
   static int32_t ShieldList2NameValue(const QzFMAlarmShieldAttrList& rules,
                                       NameValueList& nameValues);
-  // Sends a Notice of that kind to the pre-processor, unless there is no rule.
+  // Tells others of a change that is committed and held. Memory that runs out there loses what is
+  // told, which is traced: the change stands, and so does its answer.
+  template <class Telling>
+  static void tellCommitted(const char* operation, Telling&& tell) noexcept {
+    try {
+      tell();
+    } catch (const std::exception& error) {
+      tellingFailed(operation, error);
+    }
+  }
+  static void tellingFailed(const char* operation, const std::exception& error) noexcept;
+  // Sends a Notice of that kind to the pre-processor, unless there is no rule. Memory that runs out
+  // loses the notice, which is traced: the change is committed and held, and its answer stands.
   static void announce(int32_t kind, const QzFMAlarmShieldAttrList& rules);
 
   [[nodiscard]] static int32_t filterCond2ParamList(const QzFMAlarmShieldAttrList& rules,
@@ -194,7 +203,9 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   int32_t rewriteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule,
                       const std::string* functionId) const;
   // Holds what the transactions committed, and reports it.
-  void holdRewrite(const Rewrite& rewrite, UpdatedRules& changes);
+  void holdRewrite(Rewrite& rewrite, UpdatedRules& changes);
+  int32_t removeObjectHeld(const std::string& fdn, QzFMAlarmShieldAttrList& deleted,
+                           QzFMAlarmShieldAttrList& updated, int32_t& found, int32_t& processed);
   int32_t findRulesToChange(SAConnection& db, ObjectRemoval& removal) const;
   int32_t removeObject(SAConnection& db, ObjectRemoval& removal) const;
   int32_t settleWidenedRules(SAConnection& db, ObjectRemoval& removal) const;

@@ -21,4 +21,15 @@ int32_t failingWhenMemoryRunsOut(const char* operation, Operation&& run) noexcep
   }
 }
 
+// The same for an operation whose other exceptions a caller may expect, which pass through.
+template <class Operation>
+int32_t answeringOutOfMemory(const char* operation, Operation&& run) {
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    traceError("%s, memory ran out", operation);
+    return Result::OutOfMemory;
+  }
+}
+
 }  // namespace Zovoru

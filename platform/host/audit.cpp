@@ -1,6 +1,9 @@
 #include "platform/host/audit.h"
 
+#include <exception>
+
 #include "platform/base/text.h"
+#include "platform/base/trace.h"
 #include "platform/host/catalogue.h"
 #include "platform/host/services.h"
 
@@ -73,12 +76,19 @@ tagFMAuditInfo::tagFMAuditInfo(uint32_t items, AuditName idName, std::wstring id
       m_idName(idName),
       m_ids(std::move(ids)) {}
 
+// A destructor lets nothing out, or the process would end: a record that memory does not suffice
+// for is lost, and traced.
 tagFMAuditInfo::~tagFMAuditInfo() {
-  if (!m_ids.empty()) {
-    const std::wstring rest = m_record.Detail.empty() ? L"" : getSeperator() + m_record.Detail;
-    m_record.Detail = CFMAudit::Instance()->getAuditName(m_idName) + m_ids + rest;
+  try {
+    if (!m_ids.empty()) {
+      const std::wstring rest = m_record.Detail.empty() ? L"" : getSeperator() + m_record.Detail;
+      m_record.Detail = CFMAudit::Instance()->getAuditName(m_idName) + m_ids + rest;
+    }
+    writeRecord(m_record);
+  } catch (const std::exception& error) {
+    traceError("tagFMAuditInfo, %s: the audit record of result %d is lost", error.what(),
+               m_record.Result);
   }
-  writeRecord(m_record);
 }
 
 void tagFMAuditInfo::setResult(int32_t result, uint32_t failed) {

@@ -81,8 +81,7 @@ int32_t queryNumber(std::string_view operation, const SqlText& query, int32_t& n
   return withConnection(operation, Result::SelectFailed, select, at);
 }
 
-int32_t reportingErrors(std::string_view operation, int32_t failure,
-                        const std::function<int32_t()>& step) {
+int32_t reportingErrors(std::string_view operation, int32_t failure, FunctionRef<int32_t()> step) {
   try {
     return step();
   } catch (const SAException& error) {

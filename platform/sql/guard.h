@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/base/export.h"
+#include "platform/base/function_ref.h"
 #include "platform/base/result.h"
 #include "platform/sql/command.h"
 
@@ -37,7 +38,8 @@ inline constexpr ConnectionGuard FMDB_CONNECTION_GUARD{
     "FMDB_CONNECTION_GUARD", "FMDB_CONNECTION_GUARD Get database connection fail!",
     "Get database connection throw SAException!"};
 
-using DatabaseWork = std::function<int32_t(SAConnection&)>;
+// Passed by reference, so that handing an operation its work allocates nothing.
+using DatabaseWork = FunctionRef<int32_t(SAConnection&)>;
 
 // Returns the work's result. An SAException from the work is reported under the operation's name
 // and gives `failure`. Other exceptions pass through.
@@ -84,6 +86,6 @@ queryNumber(std::string_view operation, const SqlText& query, int32_t& number,
 // gives OutOfMemory.
 [[nodiscard]] ZOVORU_PLATFORM_API int32_t reportingErrors(std::string_view operation,
                                                           int32_t failure,
-                                                          const std::function<int32_t()>& step);
+                                                          FunctionRef<int32_t()> step);
 
 }  // namespace Zovoru

@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/base/memory.h"
 #include "platform/host/events.h"
 #include "platform/host/services.h"
 #include "platform/sql/guard.h"
@@ -80,20 +81,22 @@ Singleton<CAlarmExpOperator> CAlarmExpOperator::m_instance{m_instanceMutex};
 CAlarmExpOperator* CAlarmExpOperator::instance() { return m_instance.get(); }
 
 int32_t CAlarmExpOperator::storeBaseNames(const AlmExpList& names) {
-  if (const int32_t loaded = load(); loaded != Result::Ok) return loaded;
-  std::map<AlarmInfo_t, StringList> namesByKind;
-  for (const AlmExp_t& name : names) namesByKind[name.AlarmInfo].push_back(name.Name);
+  return answeringOutOfMemory("CAlarmExpOperator::storeBaseNames", [&]() -> int32_t {
+    if (const int32_t loaded = load(); loaded != Result::Ok) return loaded;
+    std::map<AlarmInfo_t, StringList> namesByKind;
+    for (const AlmExp_t& name : names) namesByKind[name.AlarmInfo].push_back(name.Name);
 
-  Write_Lock_Guard guard(m_lock);
-  constexpr const char* kOperation = "CAlarmExpOperator::storeBaseNames";
-  const int32_t result = withTransaction(kOperation, Result::WriteFailed, [&](SAConnection& db) {
-    writeBaseNames(db, namesByKind);
-    takeIds(db, kVersionCounter, 1);
+    Write_Lock_Guard guard(m_lock);
+    constexpr const char* kOperation = "CAlarmExpOperator::storeBaseNames";
+    const int32_t result = withTransaction(kOperation, Result::WriteFailed, [&](SAConnection& db) {
+      writeBaseNames(db, namesByKind);
+      takeIds(db, kVersionCounter, 1);
+      return Result::Ok;
+    });
+    if (result != Result::Ok) return result;
+    for (auto& [kind, base] : namesByKind) m_names[kind].base = std::move(base);
     return Result::Ok;
   });
-  if (result != Result::Ok) return result;
-  for (auto& [kind, base] : namesByKind) m_names[kind].base = std::move(base);
-  return Result::Ok;
 }
 
 int32_t CAlarmExpOperator::getAlarmName(AlarmInfo_t kind, std::string& text) {

@@ -57,15 +57,20 @@ void work(int32_t serial) {
 // setAckCond stores the mode, the rules, the delay and the start time in one transaction.
 Subject autoAckRules() {
   using enum Promise;
-  const auto add = [] { return AutoAck::change(Add, {rule("NE|.15"), rule("NE|.16", Timed)}); };
-  const auto update = [] {
-    return AutoAck::change(Update, {rule("NE|.17", Timed, 1), rule("NE|.12", RealTime, 2)});
+  // The rules are read from their text beforehand, so that memory failing in a change fails in
+  // the manager.
+  const auto add = [rules = AutoAckAttrList{rule("NE|.15"), rule("NE|.16", Timed)}] {
+    return AutoAck::change(Add, rules);
   };
-  const auto remove = [] {
-    return AutoAck::change(Delete, {rule("", RealTime, 3), rule("", Timed, 4)});
+  const auto update = [rules =
+                           AutoAckAttrList{rule("NE|.17", Timed, 1), rule("NE|.12", RealTime, 2)}] {
+    return AutoAck::change(Update, rules);
   };
-  const auto everything = [] {
-    return AutoAck::change(UpdateLevelRules, {rule("LEVEL|2", Timed, -2)}, 3, "02:30");
+  const auto remove = [rules = AutoAckAttrList{rule("", RealTime, 3), rule("", Timed, 4)}] {
+    return AutoAck::change(Delete, rules);
+  };
+  const auto everything = [rules = AutoAckAttrList{rule("LEVEL|2", Timed, -2)}] {
+    return AutoAck::change(UpdateLevelRules, rules, 3, "02:30");
   };
   return {
       stock,

@@ -2,6 +2,8 @@
 // their allocations failing: within a bounded number of rounds, each one just after a commit and
 // others spread over the rest.
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <set>
 #include <tuple>
 
@@ -11,10 +13,15 @@
 namespace Zovoru::test {
 namespace {
 
-// Allocations after each commit, where what is stored has still to be held and announced.
-constexpr int64_t kAfterEachCommit = 48;
-// Rounds spread over the other allocations.
-constexpr int64_t kSpread = 24;
+// How many allocations a sweep fails: those right after each commit, where what is stored has
+// still to be held and announced, and rounds spread over the others.
+struct Rounds {
+  int64_t afterEachCommit;
+  int64_t spread;
+};
+constexpr Rounds kRecordRounds{.afterEachCommit = 48, .spread = 24};
+// The rule managers allocate little before their commit, and hold few items after it.
+constexpr Rounds kRuleRounds{.afterEachCommit = 24, .spread = 12};
 // A run may allocate a little less or more than the one that was counted, as containers that live
 // on grow; the last round fails none.
 constexpr int64_t kDrift = 64;
@@ -23,13 +30,14 @@ constexpr int64_t kDrift = 64;
 using Heard = std::multiset<std::string>;
 
 // Which allocations to fail, in order, and last one beyond them all.
-std::vector<int64_t> roundsOf(int64_t allocations, const std::vector<int64_t>& commits) {
+std::vector<int64_t> roundsOf(int64_t allocations, const std::vector<int64_t>& commits,
+                              const Rounds& bounds) {
   std::set<int64_t> rounds{allocations + kDrift};
   for (const int64_t commit : commits) {
-    const int64_t end = std::min(allocations, commit + kAfterEachCommit);
+    const int64_t end = std::min(allocations, commit + bounds.afterEachCommit);
     for (int64_t nth = commit + 1; nth <= end; ++nth) rounds.insert(nth);
   }
-  const int64_t step = std::max<int64_t>(1, allocations / kSpread);
+  const int64_t step = std::max<int64_t>(1, allocations / bounds.spread);
   for (int64_t nth = 1; nth <= allocations; nth += step) rounds.insert(nth);
   return {rounds.begin(), rounds.end()};
 }
@@ -38,6 +46,10 @@ class FailedAllocations : public SystemTest,
                           public testing::WithParamInterface<std::tuple<Change, Backend>> {
  protected:
   void SetUp() override { startWithStock(std::get<Backend>(GetParam())); }
+
+  virtual Rounds bounds() const { return kRecordRounds; }
+
+  void sweep();
 
   // Runs the change with its nth allocation failing, if nth is above 0. No exception may leave it.
   int32_t runFailing(int64_t nth, bool* failed = nullptr) {
@@ -83,18 +95,64 @@ class FailedAllocations : public SystemTest,
 
   // A failed change that the host repeats once memory suffices stores and announces what one clean
   // run does, nothing twice and nothing left out. A timed synchronisation that has had its turn
-  // does nothing instead.
+  // does nothing instead, and a retry that finds some of the items done already says so.
   void expectRetryCompletes(const State& failed, const Heard& heardBefore) {
     const int32_t retried = runFailing(0);
     Heard all = heardBefore;
     all.merge(heard());
-    if (retried != Result::Ok) {
-      EXPECT_THAT(differences(state(), failed), IsEmpty()) << "the retry gave " << retried;
+    const State now = state();
+    if (retried != Result::Ok && (retried != Result::Partial || sameAs(now, failed))) {
+      EXPECT_THAT(differences(now, failed), IsEmpty()) << "the retry gave " << retried;
       EXPECT_EQ(all, heardBefore) << "what the host heard on the retry that gave " << retried;
       return;
     }
-    EXPECT_THAT(differences(state(), after, change.followUp), IsEmpty()) << "after the retry";
-    EXPECT_EQ(all, heardClean) << "what the host heard over the failure and the retry";
+    if (sameAs(now, after) || !renumbers()) {
+      EXPECT_THAT(differences(now, after, change.followUp), IsEmpty()) << "after the retry";
+    } else {
+      EXPECT_EQ(numbersLeftOut(now.stored), numbersLeftOut(after.stored)) << "after the retry";
+      EXPECT_EQ(numbersLeftOut(now.reported), numbersLeftOut(after.reported)) << "after the retry";
+    }
+    if (renumbers() && !retellsOnRetry()) {
+      EXPECT_EQ(numbersLeftOut(all), numbersLeftOut(heardClean))
+          << "what the host heard over the failure and the retry";
+    } else if (retellsOnRetry()) {
+      EXPECT_TRUE(std::ranges::includes(numbersLeftOut(all), numbersLeftOut(heardClean)))
+          << "what the host heard over the failure and the retry";
+    } else {
+      EXPECT_EQ(all, heardClean) << "what the host heard over the failure and the retry";
+    }
+  }
+
+  static bool sameAs(const State& found, const State& expected) {
+    return differences(found, expected).empty();
+  }
+
+  // Whether an item that a failed run added may get another number on the retry, as a rule's id
+  // comes from a counter before its commit.
+  virtual bool renumbers() const { return false; }
+  // Whether a retry tells again of what the failed run had changed and told, as an update of a
+  // rule to the form that it has does.
+  virtual bool retellsOnRetry() const { return false; }
+
+  // The items with each number in their names and texts left out, as a multiset.
+  template <class Lines>
+  static std::multiset<std::string> numbersLeftOut(const Lines& lines) {
+    std::multiset<std::string> left;
+    const auto without = [](const std::string& text) {
+      std::string kept;
+      for (const char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) kept += c;
+      }
+      return kept;
+    };
+    for (const auto& line : lines) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(line)>, std::string>) {
+        left.insert(without(line));
+      } else {
+        left.insert(without(line.first) + " = " + without(line.second));
+      }
+    }
+    return left;
   }
 
   // How many allocations came before each commit of the run that is counted. The observer is there
@@ -118,9 +176,29 @@ class FailedAllocations : public SystemTest,
   } commits;
 
   const Change& change = std::get<Change>(GetParam());
+  bool onlyAnswers = false;
   State before;
   State after;  // When nothing fails.
   Heard heardClean;
+};
+
+// Memory that fails between taking a rule's id and its commit leaves that id unused, which is
+// harmless; an update or delete of several rules in which some took effect is retried whole.
+class FailedRuleAllocations : public FailedAllocations {
+ protected:
+  Rounds bounds() const override { return kRuleRounds; }
+  bool renumbers() const override { return true; }
+  bool retellsOnRetry() const override { return change.promise == Promise::ItemByItem; }
+};
+
+// The other changes of the rule managers answer, and let no exception out; what they hold and tell
+// after a commit that memory runs out behind may still lag behind the tables until a restart.
+class FailedAllocationsAnswered : public FailedRuleAllocations {
+ protected:
+  void SetUp() override {
+    FailedRuleAllocations::SetUp();
+    onlyAnswers = true;
+  }
 };
 
 // The run of the task sets the task up first, which the change itself asserts; the attributes of
@@ -137,15 +215,49 @@ std::vector<Change> recordChanges() {
   return changes;
 }
 
+// The changes of the rule managers, the groups, the knowledge, the templates, the names and the
+// attributes of synchronisation whose hold after the commit cannot fail.
+const std::set<std::string> kHoldingCommitted{
+    "AutoAckMode",        "KnowledgeAdd",     "KnowledgeReplace", "KnowledgeDelete",
+    "NameGroupsUpdate",   "NameGroupsDelete", "TemplateAdd",      "TemplateRename",
+    "TemplateDelete",     "TemplateUnshare",  "TemplateAutoLoad", "TemplateAutoOpen",
+    "TemplateAddition",   "TemplateLastFlag", "NamesStoreBase",   "NamesMerge",
+    "SyncAttributesDelMO"};
+
+std::vector<Change> ruleChanges(bool holdingCommitted) {
+  std::vector<Change> changes;
+  for (const char* named : {"Shield", "Northbound", "AutoAck", "Redefine", "ADMC", "Knowledge",
+                            "NameGroup", "ObjectGroup", "Template", "Names", "SyncAttributes"}) {
+    for (Change& change : changesNamed(named)) {
+      if (kHoldingCommitted.contains(change.name) == holdingCommitted) {
+        changes.push_back(std::move(change));
+      }
+    }
+  }
+  return changes;
+}
+
+const auto nameOfTest = [](const auto& test) {
+  return std::get<Change>(test.param).name + "_" +
+         testing::PrintToString(std::get<Backend>(test.param));
+};
+
 INSTANTIATE_TEST_SUITE_P(, FailedAllocations,
                          testing::Combine(testing::ValuesIn(recordChanges()),
                                           testing::Values(Backend::SQLite, Backend::PostgreSQL)),
-                         [](const auto& test) {
-                           return std::get<Change>(test.param).name + "_" +
-                                  testing::PrintToString(std::get<Backend>(test.param));
-                         });
+                         nameOfTest);
 
-TEST_P(FailedAllocations, LoseNothingAndRepeatNothing) {
+INSTANTIATE_TEST_SUITE_P(, FailedRuleAllocations,
+                         testing::Combine(testing::ValuesIn(ruleChanges(true)),
+                                          testing::Values(Backend::SQLite, Backend::PostgreSQL)),
+                         nameOfTest);
+
+INSTANTIATE_TEST_SUITE_P(, FailedAllocationsAnswered,
+                         testing::Combine(testing::ValuesIn(ruleChanges(false)),
+                                          testing::Values(Backend::SQLite, Backend::PostgreSQL)),
+                         nameOfTest);
+
+void FailedAllocations::sweep() {
   backToStock();
   before = state();
   // The first run may fill caches, and each round starts after a restart, so the run that is
@@ -163,7 +275,7 @@ TEST_P(FailedAllocations, LoseNothingAndRepeatNothing) {
   ASSERT_NE(after.stored, before.stored);
   restart();
 
-  for (const int64_t nth : roundsOf(allocations, commits.seen)) {
+  for (const int64_t nth : roundsOf(allocations, commits.seen, bounds())) {
     if (HasFailure()) break;
     SCOPED_TRACE("allocation " + std::to_string(nth) + " of " + std::to_string(allocations));
     backToStock();
@@ -172,6 +284,10 @@ TEST_P(FailedAllocations, LoseNothingAndRepeatNothing) {
     const int32_t result = runFailing(nth, &failed);
     if (nth > allocations) {
       ASSERT_FALSE(failed) << "the run allocates more than the counted one";
+    }
+    if (onlyAnswers) {
+      restart();
+      continue;
     }
     const State now = state();
     const Heard heardNow = heard();
@@ -186,6 +302,12 @@ TEST_P(FailedAllocations, LoseNothingAndRepeatNothing) {
     EXPECT_THAT(differences(reported(), last.reported), IsEmpty()) << "after a restart";
   }
 }
+
+TEST_P(FailedAllocations, LoseNothingAndRepeatNothing) { sweep(); }
+
+TEST_P(FailedRuleAllocations, LoseNothingAndRepeatNothing) { sweep(); }
+
+TEST_P(FailedAllocationsAnswered, LetNothingOut) { sweep(); }
 
 }  // namespace
 }  // namespace Zovoru::test

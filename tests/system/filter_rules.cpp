@@ -68,17 +68,16 @@ struct RuleKind {
     EXPECT_OK(delMO(ne + ".3"));
   }
 
-  // The stock's ids begin at `first`.
+  // The stock's ids begin at `first`. The rules are read from their text beforehand, so that
+  // memory failing in a change fails in the manager.
   static void listChanges(const std::string& kind, int32_t first, std::vector<Change>& changes) {
     using enum Promise;
     changes.insert(changes.end(),
                    {{kind + "Add", AllOrNothing,
-                     [] {
-                       return add({ruleOn(".15"), ruleOn(".16,.17")});
-                     }},
+                     [added = Rules{ruleOn(".15"), ruleOn(".16,.17")}] { return add(added); }},
                     {kind + "Update", ItemByItem,
-                     [=] {
-                       return update({ruleOn(".18", first), ruleOn(".12,.19", first + 1)});
+                     [changed = Rules{ruleOn(".18", first), ruleOn(".12,.19", first + 1)}] {
+                       return update(changed);
                      }},
                     {kind + "Delete", ItemByItem,
                      [=] {

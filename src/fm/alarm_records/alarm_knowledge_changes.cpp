@@ -1,5 +1,6 @@
 // Adding, rewriting and deleting.
 #include "fm/alarm_knowledge.h"
+#include "platform/base/memory.h"
 #include "platform/base/trace.h"
 #include "platform/sql/guard.h"
 #include "src/fm/alarm_records/knowledge_text.h"
@@ -117,54 +118,61 @@ int32_t rewriteEntry(const std::string& table, const AlmKnowlg_t& entry, bool ap
 }  // namespace
 
 int32_t CAlmKnowlgLog::Update(const Entries& entries, int32_t mode, FailedKinds& failures) {
-  if (entries.empty()) return refuseEmptyList("CAlmKnowlgLogImpl::Update, Infos empty");
-  Entries fresh;
-  Entries stored;
-  FailedKinds all;
-  int32_t result = classifyInfo(entries, fresh, stored, all);
-  if (result != Result::Ok) traceError("classifyInfo fail, code=%ld", result);
+  return answeringOutOfMemory("CAlmKnowlgLog::Update", [&]() -> int32_t {
+    if (entries.empty()) return refuseEmptyList("CAlmKnowlgLogImpl::Update, Infos empty");
+    Entries fresh;
+    Entries stored;
+    FailedKinds all;
+    int32_t result = classifyInfo(entries, fresh, stored, all);
+    if (result != Result::Ok) traceError("classifyInfo fail, code=%ld", result);
 
-  FailedKinds ofStep;
-  if (!fresh.empty()) {
-    result = add(fresh, ofStep);
-    if (!isBatchResult(result)) {
-      traceError("add fail when Update, code=%ld", result);
-      fileAll(fresh.begin(), fresh.end(), result, ofStep);
+    FailedKinds ofStep;
+    if (!fresh.empty()) {
+      result = add(fresh, ofStep);
+      if (!isBatchResult(result)) {
+        traceError("add fail when Update, code=%ld", result);
+        fileAll(fresh.begin(), fresh.end(), result, ofStep);
+      }
+      mergeFailures(all, ofStep);
     }
-    mergeFailures(all, ofStep);
-  }
-  if (!stored.empty()) {
-    result = update(stored, mode, ofStep);
-    if (!isBatchResult(result)) traceError("update fail when Update, code=%ld", result);
-    mergeFailures(all, ofStep);
-  }
-  mergeFailures(failures, all);
-  return writeResult("CAlmKnowlgLogImpl::Update", all, entries.size(), Result::UpdateFailed);
+    if (!stored.empty()) {
+      result = update(stored, mode, ofStep);
+      if (!isBatchResult(result)) traceError("update fail when Update, code=%ld", result);
+      mergeFailures(all, ofStep);
+    }
+    mergeFailures(failures, all);
+    return writeResult("CAlmKnowlgLogImpl::Update", all, entries.size(), Result::UpdateFailed);
+  });
 }
 
 int32_t CAlmKnowlgLog::add(const Entries& entries, FailedKinds& failures) {
-  failures.clear();
-  if (entries.empty()) return refuseEmptyList("CAlmKnowlgLogImpl::add, Infos empty");
-  return withConnection(kAdd, Result::Fail, [&](SAConnection& db) {
-    SACommand insert(db, " insert into " + tableName() + " values (:v1,:v2,:v3)");
-    for (const AlmKnowlg_t& entry : entries) {
-      const int32_t result = insertEntry(insert, tableName(), entry);
-      if (result != Result::Ok) addFailedInfo(failures, entry.AlarmInfo, result);
-    }
-    return writeResult("CAlmKnowlgLogImpl::add", failures, entries.size(), Result::Fail);
+  return answeringOutOfMemory("CAlmKnowlgLog::add", [&]() -> int32_t {
+    failures.clear();
+    if (entries.empty()) return refuseEmptyList("CAlmKnowlgLogImpl::add, Infos empty");
+    return withConnection(kAdd, Result::Fail, [&](SAConnection& db) {
+      SACommand insert(db, " insert into " + tableName() + " values (:v1,:v2,:v3)");
+      for (const AlmKnowlg_t& entry : entries) {
+        const int32_t result = insertEntry(insert, tableName(), entry);
+        if (result != Result::Ok) addFailedInfo(failures, entry.AlarmInfo, result);
+      }
+      return writeResult("CAlmKnowlgLogImpl::add", failures, entries.size(), Result::Fail);
+    });
   });
 }
 
 int32_t CAlmKnowlgLog::del(const Entries& entries, FailedKinds& failures) {
-  failures.clear();
-  if (entries.empty()) return refuseEmptyList("CAlmKnowlgLogImpl::del, Infos empty!");
-  return withConnection(kDel, Result::Fail, [&](SAConnection& db) {
-    SACommand remove(db, " delete from " + tableName() + " where NEType = :v1 and AlarmID = :v2 ");
-    for (const AlmKnowlg_t& entry : entries) {
-      const int32_t result = deleteEntry(remove, tableName(), entry.AlarmInfo);
-      if (result != Result::Ok) addFailedInfo(failures, entry.AlarmInfo, result);
-    }
-    return writeResult("CAlmKnowlgLogImpl::del", failures, entries.size(), Result::Fail);
+  return answeringOutOfMemory("CAlmKnowlgLog::del", [&]() -> int32_t {
+    failures.clear();
+    if (entries.empty()) return refuseEmptyList("CAlmKnowlgLogImpl::del, Infos empty!");
+    return withConnection(kDel, Result::Fail, [&](SAConnection& db) {
+      SACommand remove(db,
+                       " delete from " + tableName() + " where NEType = :v1 and AlarmID = :v2 ");
+      for (const AlmKnowlg_t& entry : entries) {
+        const int32_t result = deleteEntry(remove, tableName(), entry.AlarmInfo);
+        if (result != Result::Ok) addFailedInfo(failures, entry.AlarmInfo, result);
+      }
+      return writeResult("CAlmKnowlgLogImpl::del", failures, entries.size(), Result::Fail);
+    });
   });
 }
 

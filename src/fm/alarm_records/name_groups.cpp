@@ -1,5 +1,6 @@
 #include "fm/name_groups.h"
 
+#include "platform/base/memory.h"
 #include "platform/base/text.h"
 #include "platform/host/audit.h"
 #include "src/fm/alarm_records/group_config.h"
@@ -63,55 +64,70 @@ CNameGroupConfigMgr::~CNameGroupConfigMgr() = default;
 int32_t CNameGroupConfigMgr::addSingleNameGroupAttr(const ClientOPInfo_t& client,
                                                     AlarmNameGroupAttr_t& group, int32_t& newId,
                                                     bool notify) {
-  MutexGuard guard(m_changeMutex);
-  return add(client.UserID, group, newId, notify);
+  return answeringOutOfMemory("CNameGroupConfigMgr::addSingleNameGroupAttr", [&]() -> int32_t {
+    MutexGuard guard(m_changeMutex);
+    return add(client.UserID, group, newId, notify);
+  });
 }
 
 int32_t CNameGroupConfigMgr::delSingleNameGroupAttr(const ClientOPInfo_t& /*client*/,
                                                     const AlarmNameGroupAttr_t& group,
                                                     bool notify) {
-  MutexGuard guard(m_changeMutex);
-  return remove(group.GroupID, notify);
+  return answeringOutOfMemory("CNameGroupConfigMgr::delSingleNameGroupAttr", [&]() -> int32_t {
+    MutexGuard guard(m_changeMutex);
+    return remove(group.GroupID, notify);
+  });
 }
 
 int32_t CNameGroupConfigMgr::updateSingleNameGroupAttr(const ClientOPInfo_t& /*client*/,
                                                        const AlarmNameGroupAttr_t& group,
                                                        bool notify) {
-  MutexGuard guard(m_changeMutex);
-  return m_config->update(group, notify);
+  return answeringOutOfMemory("CNameGroupConfigMgr::updateSingleNameGroupAttr", [&]() -> int32_t {
+    MutexGuard guard(m_changeMutex);
+    return m_config->update(group, notify);
+  });
 }
 
 int32_t CNameGroupConfigMgr::addNameGroupAttrs(const ClientOPInfo_t& client, Groups& groups) {
-  const Batch batch{"addNameGroupAttrs", kAddSingle, "Add_Name_Group_Attr", GroupChange::Add};
-  return runBatch(batch, client, groups, [&](AlarmNameGroupAttr_t& group) {
-    return add(client.UserID, group, group.GroupID, /*notify=*/false);
+  return answeringOutOfMemory("CNameGroupConfigMgr::addNameGroupAttrs", [&]() -> int32_t {
+    const Batch batch{"addNameGroupAttrs", kAddSingle, "Add_Name_Group_Attr", GroupChange::Add};
+    return runBatch(batch, client, groups, [&](AlarmNameGroupAttr_t& group) {
+      return add(client.UserID, group, group.GroupID, /*notify=*/false);
+    });
   });
 }
 
 int32_t CNameGroupConfigMgr::delNameGroupAttrs(const ClientOPInfo_t& client, const Groups& groups) {
-  const Batch batch{"delNameGroupAttrs", kDelSingle, "Del_Name_Group_Attr", GroupChange::Delete};
-  return runBatch(batch, client, groups, [&](const AlarmNameGroupAttr_t& group) {
-    return remove(group.GroupID, /*notify=*/false);
+  return answeringOutOfMemory("CNameGroupConfigMgr::delNameGroupAttrs", [&]() -> int32_t {
+    const Batch batch{"delNameGroupAttrs", kDelSingle, "Del_Name_Group_Attr", GroupChange::Delete};
+    return runBatch(batch, client, groups, [&](const AlarmNameGroupAttr_t& group) {
+      return remove(group.GroupID, /*notify=*/false);
+    });
   });
 }
 
 int32_t CNameGroupConfigMgr::updateNameGroupAttrs(const ClientOPInfo_t& client,
                                                   const Groups& groups) {
-  const Batch batch{"updateNameGroupAttrs", kUpdateSingle, "Update_Name_Group_Attr",
-                    GroupChange::Update};
-  return runBatch(batch, client, groups, [&](const AlarmNameGroupAttr_t& group) {
-    return m_config->update(group, /*notify=*/false);
+  return answeringOutOfMemory("CNameGroupConfigMgr::updateNameGroupAttrs", [&]() -> int32_t {
+    const Batch batch{"updateNameGroupAttrs", kUpdateSingle, "Update_Name_Group_Attr",
+                      GroupChange::Update};
+    return runBatch(batch, client, groups, [&](const AlarmNameGroupAttr_t& group) {
+      return m_config->update(group, /*notify=*/false);
+    });
   });
 }
 
 int32_t CNameGroupConfigMgr::batchDelGroupAttrs(const ClientOPInfo_t& /*client*/,
                                                 const GroupIds& ids, uint32_t& deleted) {
-  MutexGuard guard(m_changeMutex);
-  deleted = 0;
-  int32_t result = m_config->checkIdsToDelete(ids);
-  if (result == Result::Ok) result = Table::batchDelGroupAttrs(ids, deleted);
-  if (result == Result::Ok) m_config->announce("batchDelGroupAttrs", GroupChange::BatchDelete, ids);
-  return result;
+  return answeringOutOfMemory("CNameGroupConfigMgr::batchDelGroupAttrs", [&]() -> int32_t {
+    MutexGuard guard(m_changeMutex);
+    deleted = 0;
+    int32_t result = m_config->checkIdsToDelete(ids);
+    if (result == Result::Ok) result = Table::batchDelGroupAttrs(ids, deleted);
+    if (result == Result::Ok)
+      m_config->announce("batchDelGroupAttrs", GroupChange::BatchDelete, ids);
+    return result;
+  });
 }
 
 int32_t CNameGroupConfigMgr::getAllAlarmNameGroups(

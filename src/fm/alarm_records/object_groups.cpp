@@ -1,5 +1,6 @@
 #include "fm/object_groups.h"
 
+#include "platform/base/memory.h"
 #include "src/fm/alarm_records/group_config.h"
 
 namespace Zovoru {
@@ -48,35 +49,41 @@ CObjGroupConfigMgr::~CObjGroupConfigMgr() = default;
 
 int32_t CObjGroupConfigMgr::addObjectGroupAttrs(const ClientOPInfo_t& client,
                                                 ObjectGroupAttr_t& group, int32_t& newId) {
-  MutexGuard guard(m_changeMutex);
-  int32_t result = m_config->checkNewGroup(group);
-  if (result == Result::Ok) result = m_config->takeId(group, newId);
-  if (result != Result::Ok) return result;
-  group.Owner = client.UserID;
-  if (group.Owner < 0) {
-    traceError("CObjGroupConfigMgr::addObjectGroupAttrs owner invalid, owner: %d!", group.Owner);
-    return Result::InvalidInput;
-  }
-  result = Table::addGroupConfig(group);
-  m_config->announce(kObjectGroups.addOperation, GroupChange::Add, {newId});
-  return result;
+  return answeringOutOfMemory("CObjGroupConfigMgr::addObjectGroupAttrs", [&]() -> int32_t {
+    MutexGuard guard(m_changeMutex);
+    int32_t result = m_config->checkNewGroup(group);
+    if (result == Result::Ok) result = m_config->takeId(group, newId);
+    if (result != Result::Ok) return result;
+    group.Owner = client.UserID;
+    if (group.Owner < 0) {
+      traceError("CObjGroupConfigMgr::addObjectGroupAttrs owner invalid, owner: %d!", group.Owner);
+      return Result::InvalidInput;
+    }
+    result = Table::addGroupConfig(group);
+    m_config->announce(kObjectGroups.addOperation, GroupChange::Add, {newId});
+    return result;
+  });
 }
 
 int32_t CObjGroupConfigMgr::delObjectGroupAttrs(const ClientOPInfo_t& /*client*/,
                                                 const ObjectGroupAttr_t& group) {
-  constexpr const char* kOperation = "delObjectGroupAttrs";
-  MutexGuard guard(m_changeMutex);
-  int32_t result = m_config->checkId(kOperation, group.GroupID);
-  if (result != Result::Ok) return result;
-  result = Table::delGroupConfig(group.GroupID);
-  m_config->announce(kOperation, GroupChange::Delete, {group.GroupID});
-  return result;
+  return answeringOutOfMemory("CObjGroupConfigMgr::delObjectGroupAttrs", [&]() -> int32_t {
+    constexpr const char* kOperation = "delObjectGroupAttrs";
+    MutexGuard guard(m_changeMutex);
+    int32_t result = m_config->checkId(kOperation, group.GroupID);
+    if (result != Result::Ok) return result;
+    result = Table::delGroupConfig(group.GroupID);
+    m_config->announce(kOperation, GroupChange::Delete, {group.GroupID});
+    return result;
+  });
 }
 
 int32_t CObjGroupConfigMgr::updateObjectGroupAttrs(const ClientOPInfo_t& /*client*/,
                                                    const ObjectGroupAttr_t& group) {
-  MutexGuard guard(m_changeMutex);
-  return m_config->update(group, /*notify=*/true);
+  return answeringOutOfMemory("CObjGroupConfigMgr::updateObjectGroupAttrs", [&]() -> int32_t {
+    MutexGuard guard(m_changeMutex);
+    return m_config->update(group, /*notify=*/true);
+  });
 }
 
 int32_t CObjGroupConfigMgr::queryObjectGroupAttrs(
@@ -87,23 +94,27 @@ int32_t CObjGroupConfigMgr::queryObjectGroupAttrs(
 
 int32_t CObjGroupConfigMgr::batchDelGroupAttrs(const ClientOPInfo_t& /*client*/,
                                                const GroupIds& ids, uint32_t& deleted) {
-  MutexGuard guard(m_changeMutex);
-  deleted = 0;
-  int32_t result = m_config->checkIdsToDelete(ids);
-  if (result != Result::Ok) return result;
-  result = Table::batchDelGroupAttrs(ids, deleted);
-  m_config->announce("batchDelGroupAttrs", GroupChange::BatchDelete, ids);
-  return result;
+  return answeringOutOfMemory("CObjGroupConfigMgr::batchDelGroupAttrs", [&]() -> int32_t {
+    MutexGuard guard(m_changeMutex);
+    deleted = 0;
+    int32_t result = m_config->checkIdsToDelete(ids);
+    if (result != Result::Ok) return result;
+    result = Table::batchDelGroupAttrs(ids, deleted);
+    m_config->announce("batchDelGroupAttrs", GroupChange::BatchDelete, ids);
+    return result;
+  });
 }
 
 int32_t CObjGroupConfigMgr::delMO(const std::set<int32_t>& fdnIds) {
-  MutexGuard guard(m_changeMutex);
-  GroupIds changed;
-  const int32_t result = Table::delByNE(fdnIds, changed);
-  traceInfo("CObjGroupConfigMgr::delMO>>iFDNIdSet.size(%ld)lstGroupIds.size(%ld)", fdnIds.size(),
-            changed.size());
-  if (!changed.empty()) m_config->announce("delMO", GroupChange::Update, changed);
-  return result;
+  return answeringOutOfMemory("CObjGroupConfigMgr::delMO", [&]() -> int32_t {
+    MutexGuard guard(m_changeMutex);
+    GroupIds changed;
+    const int32_t result = Table::delByNE(fdnIds, changed);
+    traceInfo("CObjGroupConfigMgr::delMO>>iFDNIdSet.size(%ld)lstGroupIds.size(%ld)", fdnIds.size(),
+              changed.size());
+    if (!changed.empty()) m_config->announce("delMO", GroupChange::Update, changed);
+    return result;
+  });
 }
 
 }  // namespace Zovoru

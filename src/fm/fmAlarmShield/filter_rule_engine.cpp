@@ -87,9 +87,23 @@ int32_t CAlmFiltRuleMgrBase::ShieldList2NameValue(const QzFMAlarmShieldAttrList&
 
 void CAlmFiltRuleMgrBase::announce(int32_t kind, const QzFMAlarmShieldAttrList& rules) {
   if (rules.empty()) return;
-  NameValueList nameValues;
-  ShieldList2NameValue(rules, nameValues);
-  notifyPreprocessor(kind, nameValues);
+  tellCommitted("CAlmFiltRuleMgrBase::announce", [&] {
+    NameValueList nameValues;
+    ShieldList2NameValue(rules, nameValues);
+    notifyPreprocessor(kind, nameValues);
+  });
+}
+
+void CAlmFiltRuleMgrBase::tellingFailed(const char* operation,
+                                        const std::exception& error) noexcept {
+  traceError("%s, %s: what is committed is not told", operation, error.what());
+}
+
+bool CAlmFiltRuleMgrBase::takeHeld(int32_t id, QzFMAlarmShieldAttrList& into) noexcept {
+  const auto held = std::ranges::find(m_ShieldList, id, &QzFMAlarmShieldAttr::FilterID);
+  if (held == m_ShieldList.end()) return false;
+  into.splice(into.end(), m_ShieldList, held);
+  return true;
 }
 
 int32_t CAlmFiltRuleMgrBase::assertShieldAttrExist(QzFMAlarmShieldAttrList& rules,
@@ -157,45 +171,6 @@ int32_t CAlmFiltRuleMgrBase::CheckRuleMax(const QzFMAlarmShieldAttrList& held,
 const QzFMAlarmShieldAttr* CAlmFiltRuleMgrBase::findHeld(int32_t id) const {
   const auto found = std::ranges::find(m_ShieldList, id, &QzFMAlarmShieldAttr::FilterID);
   return found == m_ShieldList.end() ? nullptr : &*found;
-}
-
-void CAlmFiltRuleMgrBase::DelCondListFromMem(const QzFMAlarmShieldAttrList& rules) {
-  for (const QzFMAlarmShieldAttr& rule : rules) {
-    if (rule.FilterID < 1) {
-      traceError("CAlmFiltRuleMgrBase::DelCondListFromMem, ID = %d", rule.FilterID);
-      continue;
-    }
-    m_ShieldList.remove_if([&](const auto& held) { return held.FilterID == rule.FilterID; });
-  }
-}
-
-QzFMAlarmShieldAttrList CAlmFiltRuleMgrBase::heldVersionsOf(
-    const QzFMAlarmShieldAttrList& rules) const {
-  QzFMAlarmShieldAttrList held;
-  for (const QzFMAlarmShieldAttr& rule : rules) {
-    const QzFMAlarmShieldAttr* found = findHeld(rule.FilterID);
-    held.push_back(found ? *found : QzFMAlarmShieldAttr{rule.FilterID});
-  }
-  return held;
-}
-
-void CAlmFiltRuleMgrBase::collectHeld(const QzFMAlarmShieldAttrList& rules,
-                                      QzFMAlarmShieldAttrList& held) const {
-  for (const QzFMAlarmShieldAttr& rule : rules) {
-    const QzFMAlarmShieldAttr* found = findHeld(rule.FilterID);
-    if (found &&
-        std::ranges::find(held, rule.FilterID, &QzFMAlarmShieldAttr::FilterID) == held.end()) {
-      held.push_back(*found);
-    }
-  }
-}
-
-// One by one, so that an id that stands twice is held in its last form only.
-void CAlmFiltRuleMgrBase::replaceHeld(const QzFMAlarmShieldAttrList& rules) {
-  for (const QzFMAlarmShieldAttr& rule : rules) {
-    DelCondListFromMem({{rule.FilterID}});
-    m_ShieldList.push_back(rule);
-  }
 }
 
 }  // namespace Zovoru

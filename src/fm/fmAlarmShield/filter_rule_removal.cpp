@@ -47,34 +47,31 @@ int32_t CAlmFiltRuleMgrBase::delAlmFiltRules(const QzFMAlarmShieldAttrList& rule
     traceInfo("CAlmFiltRuleMgrBase::delAlmFiltRules,_alarmShieldMedSetup is NULL");
     return Result::Fail;
   }
-  QzFMAlarmShieldAttrList gone;
-  const auto isGone = [&](int32_t id) {
-    return std::ranges::find(gone, id, &QzFMAlarmShieldAttr::FilterID) != gone.end();
-  };
-  // A rule whose transaction throws fails alone: those deleted before it stay deleted, so the
-  // answer must say that only part of the request took effect.
-  const auto deleteEach = [&](SAConnection& db) {
-    FailedIds failures;
-    for (const QzFMAlarmShieldAttr& rule : rules) {
-      const int32_t result = kDelete.run(
-          [&] { return inTransaction(db, [&](SAConnection&) { return deleteRule(db, rule); }); });
-      if (result != Result::Ok) addFailedId(failures, rule.FilterID, result);
-      // A held rule whose rows were deleted beneath the service must not act on until a restart:
-      // it leaves the held list, and still counts as not found. A rule named again has gone.
-      const bool vanished = result == Result::NothingToDelete && findHeld(rule.FilterID) &&
-                            !isGone(rule.FilterID) && disowns(db, rule);
-      if (result == Result::Ok || vanished) gone.push_back(rule);
-    }
-    failed = countFailedIds(failures);
-    return batchResult(failures, rules.size());
-  };
-  Write_Lock_Guard guard(m_ShieldListMutex);
-  const int32_t result = kDelete.onConnection(deleteEach);
-  // Whatever ended the work, the rules that it committed leave the held list.
-  const QzFMAlarmShieldAttrList held = heldVersionsOf(gone);
-  DelCondListFromMem(gone);
-  deleted.insert(deleted.end(), held.begin(), held.end());
-  return result;
+  return kDelete.run([&] {
+    // A rule whose transaction throws fails alone: those deleted before it stay deleted, so the
+    // answer must say that only part of the request took effect.
+    const auto deleteEach = [&](SAConnection& db) {
+      FailedIds failures;
+      for (const QzFMAlarmShieldAttr& rule : rules) {
+        const int32_t result = kDelete.run(
+            [&] { return inTransaction(db, [&](SAConnection&) { return deleteRule(db, rule); }); });
+        if (result != Result::Ok) addFailedId(failures, rule.FilterID, result);
+        // A held rule whose rows were deleted beneath the service must not act on until a
+        // restart: it leaves the held list, and still counts as not found. A rule named again has
+        // gone.
+        const bool vanished =
+            result == Result::NothingToDelete && findHeld(rule.FilterID) && disowns(db, rule);
+        // The committed rule leaves the held list at once, by a move that cannot fail.
+        if ((result == Result::Ok || vanished) && !takeHeld(rule.FilterID, deleted)) {
+          deleted.push_back({rule.FilterID});  // Stands for a rule that was not held.
+        }
+      }
+      failed = countFailedIds(failures);
+      return batchResult(failures, rules.size());
+    };
+    Write_Lock_Guard guard(m_ShieldListMutex);
+    return kDelete.onConnection(deleteEach);
+  });
 }
 
 int32_t CAlmFiltRuleMgrBase::deleteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule) const {
@@ -99,7 +96,15 @@ int32_t CAlmFiltRuleMgrBase::delMOForFiltRules(const std::string& given,
                                                QzFMAlarmShieldAttrList& updated, int32_t& found,
                                                int32_t& processed) {
   const FunctionTrace scope("CAlmFiltRuleMgrBase::delMOForFiltRules");
-  const std::string fdn = asStoredName(given);  // As rules name it.
+  return kRemoveObject.run(
+      [&] { return removeObjectHeld(asStoredName(given), deleted, updated, found, processed); });
+}
+
+// `fdn` as rules name it.
+int32_t CAlmFiltRuleMgrBase::removeObjectHeld(const std::string& fdn,
+                                              QzFMAlarmShieldAttrList& deleted,
+                                              QzFMAlarmShieldAttrList& updated, int32_t& found,
+                                              int32_t& processed) {
   if (!m_alarmShieldDB) {
     traceInfo("CAlmFiltRuleMgrBase::delMOForFiltRules, m_alarmShieldDB is NULL");
     return Result::Fail;
@@ -117,13 +122,19 @@ int32_t CAlmFiltRuleMgrBase::delMOForFiltRules(const std::string& given,
     found = static_cast<int32_t>(removal.deleteIds.size() + removal.updateIds.size());
     if (result != Result::Ok || found == 0) return result;
 
-    result = inTransaction(db, [&](SAConnection&) { return removeObject(db, removal); });
+    // What is held after the commit is made before it, and moved in by moves that cannot fail.
+    QzFMAlarmShieldAttrList toHold;
+    result = inTransaction(db, [&](SAConnection&) {
+      const int32_t removed = removeObject(db, removal);
+      toHold = removal.updated;
+      return removed;
+    });
     if (result != Result::Ok) return Result::Fail;
     processed = found;
-    QzFMAlarmShieldAttrList held = heldVersionsOf(removal.deleted);
-    DelCondListFromMem(removal.deleted);
-    replaceHeld(removal.updated);
-    deleted.splice(deleted.end(), held);
+    for (const QzFMAlarmShieldAttr& rule : removal.deleted) takeHeld(rule.FilterID, deleted);
+    QzFMAlarmShieldAttrList replaced;
+    for (const QzFMAlarmShieldAttr& rule : removal.updated) takeHeld(rule.FilterID, replaced);
+    m_ShieldList.splice(m_ShieldList.end(), toHold);
     updated.splice(updated.end(), removal.updated);
     return Result::Ok;
   });

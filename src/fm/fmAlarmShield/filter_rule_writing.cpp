@@ -74,11 +74,17 @@ int32_t CAlmFiltRuleMgrBase::addAlmFiltRules(QzFMAlarmShieldAttrList& rules,
     result = CheckRuleMax(rules);
     if (result == Result::Ok) result = checkNoDuplicates(rules);
     if (result != Result::Ok) return result;
+    // Holding and announcing what is committed must not fail, so the nodes to hold and the notice
+    // are made before the commit.
+    QzFMAlarmShieldAttrList held(rules);
+    NameValueList notice;
+    ShieldList2NameValue(rules, notice);
     result = kAdd.onConnection(
         [&](SAConnection& db) { return storeNewRules(db, rules, functionIds, failed); });
     if (result != Result::Ok) return result;
-    m_ShieldList.insert(m_ShieldList.end(), rules.begin(), rules.end());
-    return ShieldList2NameValue(rules, added);
+    m_ShieldList.splice(m_ShieldList.end(), held);
+    added.splice(added.end(), notice);
+    return Result::Ok;
   });
 }
 
@@ -179,12 +185,25 @@ int32_t CAlmFiltRuleMgrBase::updateHeldRules(QzFMAlarmShieldAttrList& rules,
   });
 }
 
-void CAlmFiltRuleMgrBase::holdRewrite(const Rewrite& rewrite, UpdatedRules& changes) {
-  collectHeld(rewrite.rewritten, changes.before);
-  changes.rewritten = lastFormOfEach(rewrite.rewritten);
-  replaceHeld(changes.rewritten);
-  changes.gone = heldVersionsOf(lastFormOfEach(rewrite.vanished));
-  DelCondListFromMem(changes.gone);
+// The held list takes the committed forms by moves, which cannot fail; only the copies that are
+// told to others can, and then they are not told.
+void CAlmFiltRuleMgrBase::holdRewrite(Rewrite& rewrite, UpdatedRules& changes) {
+  QzFMAlarmShieldAttrList replaced;
+  const auto isBefore = [&](int32_t id) {
+    return std::ranges::find(changes.before, id, &QzFMAlarmShieldAttr::FilterID) !=
+           changes.before.end();
+  };
+  while (!rewrite.rewritten.empty()) {
+    const int32_t id = rewrite.rewritten.front().FilterID;
+    takeHeld(id, isBefore(id) ? replaced : changes.before);
+    m_ShieldList.splice(m_ShieldList.end(), rewrite.rewritten, rewrite.rewritten.begin());
+  }
+  for (const QzFMAlarmShieldAttr& rule : rewrite.vanished) takeHeld(rule.FilterID, changes.gone);
+  tellCommitted("CAlmFiltRuleMgrBase::updateAlmFiltRules", [&] {
+    for (const QzFMAlarmShieldAttr& before : changes.before) {
+      changes.rewritten.push_back(*findHeld(before.FilterID));
+    }
+  });
 }
 
 int32_t CAlmFiltRuleMgrBase::checkAllHeld(const QzFMAlarmShieldAttrList& rules) const {
@@ -220,15 +239,20 @@ int32_t CAlmFiltRuleMgrBase::rewriteRules(SAConnection& db, const QzFMAlarmShiel
   auto nextFunctionId = functionIds.begin();
   for (const QzFMAlarmShieldAttr& rule : rules) {
     const auto* functionId = nextFunctionId == functionIds.end() ? nullptr : &*nextFunctionId++;
-    const int32_t result = kUpdate.run([&] { return rewriteInTransaction(db, rule, functionId); });
+    // The node that records a commit is made before it, so that recording cannot fail.
+    QzFMAlarmShieldAttrList node;
+    const int32_t result = kUpdate.run([&] {
+      node.push_back(rule);
+      return rewriteInTransaction(db, rule, functionId);
+    });
     if (result == Result::Ok) {
-      rewrite.rewritten.push_back(rule);
+      rewrite.rewritten.splice(rewrite.rewritten.end(), node);
       continue;
     }
     addFailedId(failures, rule.FilterID, result);
     // As a deletion does, a rule whose rows were deleted beneath the service stops acting.
-    if (result == Result::NothingToDelete && disowns(db, rule)) {
-      rewrite.vanished.push_back({rule.FilterID});
+    if (result == Result::NothingToDelete && !node.empty() && disowns(db, rule)) {
+      rewrite.vanished.splice(rewrite.vanished.end(), node);
     }
   }
   failed = countFailedIds(failures);

@@ -34,7 +34,10 @@ int32_t CNBAlmFilterMgr::addNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
   MutexGuard change(m_changeMutex);
   NameValueList added;
   const int32_t result = addAlmFiltRules(rules, functionIds, added, failed);
-  if (result == Result::Ok) notifyPreprocessor(Notice::NorthboundRulesAdded, added);
+  if (result == Result::Ok) {
+    tellCommitted("CNBAlmFilterMgr::addNBAlmFiltRules",
+                  [&] { notifyPreprocessor(Notice::NorthboundRulesAdded, added); });
+  }
   return result;
 }
 

@@ -46,7 +46,10 @@ int32_t QzFMAlarmShieldManager::addAlarmShieldAttr(QzFMAlarmShieldAttrList& rule
   MutexGuard change(m_changeMutex);
   NameValueList added;
   const int32_t result = addAlmFiltRules(rules, functionIds, added, failed);
-  if (result == Result::Ok) notifyPreprocessor(Notice::ShieldRulesAdded, added);
+  if (result == Result::Ok) {
+    tellCommitted("QzFMAlarmShieldManager::addAlarmShieldAttr",
+                  [&] { notifyPreprocessor(Notice::ShieldRulesAdded, added); });
+  }
   return result;
 }
 
@@ -59,10 +62,12 @@ int32_t QzFMAlarmShieldManager::delAlarmShieldAttr(const QzFMAlarmShieldAttrList
   const int32_t result = delAlmFiltRules(rules, functionIds, deleted, failed);
   if (deleted.empty()) return result;
 
-  NameValueList released;
-  getOMCShieldAttr(deleted, released);
-  announce(Notice::ShieldRulesDeleted, deleted);
-  announceReleased(released);
+  tellCommitted("QzFMAlarmShieldManager::delAlarmShieldAttr", [&] {
+    NameValueList released;
+    getOMCShieldAttr(deleted, released);
+    announce(Notice::ShieldRulesDeleted, deleted);
+    announceReleased(released);
+  });
   return result;
 }
 
@@ -76,13 +81,15 @@ int32_t QzFMAlarmShieldManager::updataAlarmShieldAttr(QzFMAlarmShieldAttrList& r
   const int32_t result = updateHeldRules(rules, functionIds, updated, failed);
   if (updated.rewritten.empty() && updated.gone.empty()) return result;
 
-  QzFMAlarmShieldAttrList before = updated.before;
-  before.insert(before.end(), updated.gone.begin(), updated.gone.end());
-  NameValueList released;
-  getOMCShieldAttr(before, released);
-  announce(Notice::ShieldRulesUpdated, updated.rewritten);
-  announce(Notice::ShieldRulesDeleted, updated.gone);
-  announceReleased(released);
+  tellCommitted("QzFMAlarmShieldManager::updataAlarmShieldAttr", [&] {
+    QzFMAlarmShieldAttrList before = updated.before;
+    before.insert(before.end(), updated.gone.begin(), updated.gone.end());
+    NameValueList released;
+    getOMCShieldAttr(before, released);
+    announce(Notice::ShieldRulesUpdated, updated.rewritten);
+    announce(Notice::ShieldRulesDeleted, updated.gone);
+    announceReleased(released);
+  });
   changed.splice(changed.end(), updated.rewritten);
   return result;
 }

@@ -1,5 +1,6 @@
 #include <tuple>
 
+#include "platform/base/memory.h"
 #include "platform/base/result.h"
 #include "platform/base/trace.h"
 #include "platform/host/system_attributes.h"
@@ -72,8 +73,10 @@ int32_t CNEAutoSynAttrMgr::setNESynAttr(const NameValueList& values) {
 }
 
 int32_t CNEAutoSynAttrMgr::delMO(const std::string& fdn) {
-  loadIfNeeded();
-  return m_impl->delMO(fdn);
+  return answeringOutOfMemory("CNEAutoSynAttrMgr::delMO", [&]() -> int32_t {
+    loadIfNeeded();
+    return m_impl->delMO(fdn);
+  });
 }
 
 }  // namespace Zovoru

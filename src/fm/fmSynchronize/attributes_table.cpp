@@ -1,4 +1,5 @@
 // The SQL of the synchronisation attributes.
+#include "platform/base/memory.h"
 #include "platform/base/trace.h"
 #include "platform/sql/guard.h"
 #include "platform/sql/tools.h"
@@ -40,12 +41,14 @@ CNEAutoSynAttr_t readEntry(const SACommand& row) {
 }  // namespace
 
 int32_t SetAllNEAutoSynAttr(bool start, bool recover, int32_t period) {
-  int32_t result = deleteNetworkRow();
-  if (result == Result::Ok && (start || recover || period > 0)) {
-    result = insertNetworkRow(start, recover, period);
-  }
-  if (result == Result::Ok) traceInfo("SetAllNEAutoSynAttr, return:%d", result);
-  return result;
+  return answeringOutOfMemory("SetAllNEAutoSynAttr", [&]() -> int32_t {
+    int32_t result = deleteNetworkRow();
+    if (result == Result::Ok && (start || recover || period > 0)) {
+      result = insertNetworkRow(start, recover, period);
+    }
+    if (result == Result::Ok) traceInfo("SetAllNEAutoSynAttr, return:%d", result);
+    return result;
+  });
 }
 
 int32_t CNEAutoSynAttrMgrImpl::init() {

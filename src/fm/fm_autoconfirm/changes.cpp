@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fm/auto_acknowledge.h"
+#include "platform/base/memory.h"
 #include "platform/base/named_guard.h"
 #include "platform/host/audit.h"
 #include "platform/host/timers.h"
@@ -115,47 +116,49 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
                                      AutoAckAttrList& rules, int32_t delayDays,
                                      const std::string& startTime, const StringList& functionIds,
                                      uint32_t requested) {
-  // Without the stored rules, neither the limit nor the next id is known.
-  if (!isLoaded("setAckCond")) return Result::Fail;
-  const CFMMutexGuard changing(kChangeGuard);
-  const bool adding = operation == AutoAckOperation::Add;
-  if (adding && !hasRoomFor(rules.size())) return refuseAddition(client);
-  const Operation* asked = checkRequest(operation, rules, functionIds, startTime);
-  if (!asked || (adding && !hasIdsFor(rules.size()))) return Result::Fail;
+  return answeringOutOfMemory("QzFMAutoAckAlarm::setAckCond", [&]() -> int32_t {
+    // Without the stored rules, neither the limit nor the next id is known.
+    if (!isLoaded("setAckCond")) return Result::Fail;
+    const CFMMutexGuard changing(kChangeGuard);
+    const bool adding = operation == AutoAckOperation::Add;
+    if (adding && !hasRoomFor(rules.size())) return refuseAddition(client);
+    const Operation* asked = checkRequest(operation, rules, functionIds, startTime);
+    if (!asked || (adding && !hasIdsFor(rules.size()))) return Result::Fail;
 
-  const WorkList work = classifyCond(operation, rules, functionIds, asked->ackMode);
-  tagFMAuditInfo audit(rules.empty() ? 1 : requested, AuditName::RuleId,
-                       changeRuleID2Wstring(work.rules),
-                       makeAuditInfo(client.Token, asked->auditName));
-  std::wstring detail = delayDetail(work.rules, delayDays);
+    const WorkList work = classifyCond(operation, rules, functionIds, asked->ackMode);
+    tagFMAuditInfo audit(rules.empty() ? 1 : requested, AuditName::RuleId,
+                         changeRuleID2Wstring(work.rules),
+                         makeAuditInfo(client.Token, asked->auditName));
+    std::wstring detail = delayDetail(work.rules, delayDays);
 
-  const auto given = static_cast<uint32_t>(rules.size());
-  uint32_t failed = given;
-  Written written;
-  const int32_t stored = storeChange(operation, work, delayDays, startTime, written);
-  int32_t result =
-      stored == Result::Ok ? setAckCondToMem(operation, work, written, failed) : stored;
-  const bool rulesChanged = stored == Result::Ok && Result::isOkOrPartial(result);
-  if (rulesChanged) {
-    holdAckMode(work.ackMode);
-    if (isNewStartTime(startTime)) {
-      detail += auditPart(AuditName::StartTime, StringToWstring(startTime));
+    const auto given = static_cast<uint32_t>(rules.size());
+    uint32_t failed = given;
+    Written written;
+    const int32_t stored = storeChange(operation, work, delayDays, startTime, written);
+    int32_t result =
+        stored == Result::Ok ? setAckCondToMem(operation, work, written, failed) : stored;
+    const bool rulesChanged = stored == Result::Ok && Result::isOkOrPartial(result);
+    if (rulesChanged) {
+      holdAckMode(work.ackMode);
+      if (isNewStartTime(startTime)) {
+        detail += auditPart(AuditName::StartTime, StringToWstring(startTime));
+      }
+      holdParameters(delayDays, startTime);
+    } else {
+      const bool noneFound = stored == Result::Ok && result == Result::Fail && failed == requested;
+      if (noneFound) result = asked->whenAllFailed;
+      traceWarning("QzFMAutoAckAlarm::SetAckCond, setAckCondToDB fail,%d, %d", operation, result);
+      failed = given;
     }
-    holdParameters(delayDays, startTime);
-  } else {
-    const bool noneFound = stored == Result::Ok && result == Result::Fail && failed == requested;
-    if (noneFound) result = asked->whenAllFailed;
-    traceWarning("QzFMAutoAckAlarm::SetAckCond, setAckCondToDB fail,%d, %d", operation, result);
-    failed = given;
-  }
 
-  if (requested > given) failed += requested - given;
-  if (result == Result::Ok && failed > 0) result = Result::Partial;
-  if (adding && !rulesChanged) audit.setIds(kNoRuleId);
-  audit.setDetailInfo(detail);
-  audit.setResult(result, failed);
-  traceInfo("QzFMAutoAckAlarm::SetAckCond: return:%d", result);
-  return result;
+    if (requested > given) failed += requested - given;
+    if (result == Result::Ok && failed > 0) result = Result::Partial;
+    if (adding && !rulesChanged) audit.setIds(kNoRuleId);
+    audit.setDetailInfo(detail);
+    audit.setResult(result, failed);
+    traceInfo("QzFMAutoAckAlarm::SetAckCond: return:%d", result);
+    return result;
+  });
 }
 
 bool QzFMAutoAckAlarm::hasRoomFor(size_t rules) const {

@@ -1,6 +1,7 @@
 // What becomes of the rules that name a managed object when it is deleted.
 #include "fm/auto_acknowledge.h"
 #include "platform/alarm/validity.h"
+#include "platform/base/memory.h"
 #include "platform/base/named_guard.h"
 #include "platform/base/result.h"
 #include "platform/base/text.h"
@@ -33,25 +34,27 @@ Fate removeObject(AutoAckAttr_t& rule, const std::string& deleted) {
 }  // namespace
 
 int32_t QzFMAutoAckAlarm::delMO(const std::string& given) {
-  const std::string fdn = asStoredName(given);  // As rules name it.
-  traceDebug("QzFMAutoAckAlarm::delMO  will be delete fdn is %s", fdn);
-  // Without the stored rules, those that name the object are not known.
-  if (!isLoaded("delMO")) return Result::Fail;
-  // The marker of all NEs, or a text that ends with a dot, names no object, so no rule loses it or
-  // anything below it.
-  if (!CAlmValidCheck::namesOneObject(fdn)) return Result::Ok;
-  const CFMMutexGuard changing(kChangeGuard);
-  AutoAckAttrList narrowed;
-  AutoAckAttrList emptied;
-  for (AutoAckAttr_t& rule : heldRules()) {
-    const Fate fate = removeObject(rule, fdn);
-    if (fate == Fate::Untouched) continue;
-    (fate == Fate::Narrowed ? narrowed : emptied).push_back(std::move(rule));
-  }
-  if (narrowed.empty() && emptied.empty()) return Result::Ok;
-  const int32_t result = removeObjectFromDB(narrowed, emptied);
-  if (result != Result::Ok) traceError("QzFMAutoAckAlarm::delMO, rules still name %s", fdn);
-  return result;
+  return answeringOutOfMemory("QzFMAutoAckAlarm::delMO", [&]() -> int32_t {
+    const std::string fdn = asStoredName(given);  // As rules name it.
+    traceDebug("QzFMAutoAckAlarm::delMO  will be delete fdn is %s", fdn);
+    // Without the stored rules, those that name the object are not known.
+    if (!isLoaded("delMO")) return Result::Fail;
+    // The marker of all NEs, or a text that ends with a dot, names no object, so no rule loses it
+    // or anything below it.
+    if (!CAlmValidCheck::namesOneObject(fdn)) return Result::Ok;
+    const CFMMutexGuard changing(kChangeGuard);
+    AutoAckAttrList narrowed;
+    AutoAckAttrList emptied;
+    for (AutoAckAttr_t& rule : heldRules()) {
+      const Fate fate = removeObject(rule, fdn);
+      if (fate == Fate::Untouched) continue;
+      (fate == Fate::Narrowed ? narrowed : emptied).push_back(std::move(rule));
+    }
+    if (narrowed.empty() && emptied.empty()) return Result::Ok;
+    const int32_t result = removeObjectFromDB(narrowed, emptied);
+    if (result != Result::Ok) traceError("QzFMAutoAckAlarm::delMO, rules still name %s", fdn);
+    return result;
+  });
 }
 
 }  // namespace Zovoru

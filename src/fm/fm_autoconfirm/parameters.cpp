@@ -1,5 +1,6 @@
 // The rule set in force, the delay of timed rules and the start of the daily task.
 #include "fm/auto_acknowledge.h"
+#include "platform/base/memory.h"
 #include "platform/base/named_guard.h"
 #include "platform/base/trace.h"
 #include "platform/host/timers.h"
@@ -89,13 +90,15 @@ bool QzFMAutoAckAlarm::storeAckMode(SAConnection& db, int32_t mode) const {
 }
 
 int32_t QzFMAutoAckAlarm::setAckMode(int32_t mode) {
-  const CFMMutexGuard changing(kChangeGuard);
-  // The mode in force says nothing about the row, since setAckCond4Lumo changes only the former.
-  if (mode != m_storedAckMode && updateParamToDB(kModeRow, LongToString(mode)) != Result::Ok) {
-    return Result::Fail;
-  }
-  holdAckMode(mode);
-  return Result::Ok;
+  return answeringOutOfMemory("QzFMAutoAckAlarm::setAckMode", [&]() -> int32_t {
+    const CFMMutexGuard changing(kChangeGuard);
+    // The mode in force says nothing about the row, since setAckCond4Lumo changes only the former.
+    if (mode != m_storedAckMode && updateParamToDB(kModeRow, LongToString(mode)) != Result::Ok) {
+      return Result::Fail;
+    }
+    holdAckMode(mode);
+    return Result::Ok;
+  });
 }
 
 bool QzFMAutoAckAlarm::storeParameters(SAConnection& db, int32_t delayDays,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/base/memory.h"
 #include "platform/base/text.h"
 #include "platform/base/trace.h"
 #include "platform/host/events.h"
@@ -64,12 +65,14 @@ int32_t CADMCConfigMgr::getADMCRules(Kinds& rules) const {
 
 int32_t CADMCConfigMgr::manageADMCConfig(int32_t operationType, const Kinds& rules,
                                          FailedKinds& failures) const {
-  const FunctionTrace scope("CADMCConfigMgr::manageADMCConfig");
-  MutexGuard guard(m_changeMutex);
-  if (operationType == kReplaceSet) return replaceSet(rules, failures);
-  if (operationType == kAddRule) return addRule(rules, failures);
-  traceError("CADMCConfigMgr::manageADMCConfig: operationType %d unsupported.", operationType);
-  return Result::Fail;
+  return answeringOutOfMemory("CADMCConfigMgr::manageADMCConfig", [&]() -> int32_t {
+    const FunctionTrace scope("CADMCConfigMgr::manageADMCConfig");
+    MutexGuard guard(m_changeMutex);
+    if (operationType == kReplaceSet) return replaceSet(rules, failures);
+    if (operationType == kAddRule) return addRule(rules, failures);
+    traceError("CADMCConfigMgr::manageADMCConfig: operationType %d unsupported.", operationType);
+    return Result::Fail;
+  });
 }
 
 int32_t CADMCConfigMgr::replaceSet(const Kinds& rules, FailedKinds& failures) {

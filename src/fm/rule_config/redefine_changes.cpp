@@ -4,6 +4,7 @@
 
 #include "fm/redefine_rules.h"
 #include "platform/alarm/validity.h"
+#include "platform/base/memory.h"
 #include "platform/base/text.h"
 #include "platform/base/trace.h"
 #include "platform/host/events.h"
@@ -63,32 +64,34 @@ int32_t CAlarmRedefineMgr::addAlarmRedefineAttrs(
     const ClientOPInfo_t& /*client*/, const RedefineAttrList& rules, const StringList& funcIds,
     FailedKinds& failedKinds, std::list<int32_t>& conflictingIds, RedefineAttrList& added,
     StringList& addedFuncIds, FailedRedefineAttrs& failedRules) {
-  const FunctionTrace scope("CAlarmRedefineMgr::addAlarmRedefineAttrs");
-  if (rules.empty()) return Result::Ok;
-  if (!eachHasAnOwner(rules, funcIds)) return Result::Fail;
-  const Failures failures{failedKinds, failedRules};
-  Write_Lock_Guard guard(m_lock);
-  if (const int32_t room = checkRoomFor(rules.size()); room != Result::Ok) {
-    mergeFailures(failedRules, {{room, rules}});
-    return room;
-  }
-  OwnedRedefineAttrList work = withOwners(rules, funcIds);
-  dropWithoutTextForm(work, Result::InsertFailed, failures);
-  dropConflicting(kAdd, work, conflictingIds, failures);
-  if (work.empty()) return batchResult(failedKinds, rules.size());
+  return answeringOutOfMemory("CAlarmRedefineMgr::addAlarmRedefineAttrs", [&]() -> int32_t {
+    const FunctionTrace scope("CAlarmRedefineMgr::addAlarmRedefineAttrs");
+    if (rules.empty()) return Result::Ok;
+    if (!eachHasAnOwner(rules, funcIds)) return Result::Fail;
+    const Failures failures{failedKinds, failedRules};
+    Write_Lock_Guard guard(m_lock);
+    if (const int32_t room = checkRoomFor(rules.size()); room != Result::Ok) {
+      mergeFailures(failedRules, {{room, rules}});
+      return room;
+    }
+    OwnedRedefineAttrList work = withOwners(rules, funcIds);
+    dropWithoutTextForm(work, Result::InsertFailed, failures);
+    dropConflicting(kAdd, work, conflictingIds, failures);
+    if (work.empty()) return batchResult(failedKinds, rules.size());
 
-  for (OwnedRedefineAttr& owned : work) owned.Rule.m_RuleID = ++m_highestId;
-  const RedefineAttrList attempted = withoutOwners(work);
-  RedefineAttrList refused;
-  changeWithNames(kAdd, {}, {}, [&](const auto& alsoDo) {
-    refused = m_table.addAlarmRedefineAttr(work, alsoDo);
-    return withoutOwners(work);
+    for (OwnedRedefineAttr& owned : work) owned.Rule.m_RuleID = ++m_highestId;
+    const RedefineAttrList attempted = withoutOwners(work);
+    RedefineAttrList refused;
+    changeWithNames(kAdd, {}, {}, [&](const auto& alsoDo) {
+      refused = m_table.addAlarmRedefineAttr(work, alsoDo);
+      return withoutOwners(work);
+    });
+    failures.recordToFailMap(refused, Result::InsertFailed);
+    appendApart(work, added, addedFuncIds);
+    sendListToFMPre(Notice::RedefineRulesInForce, attempted);
+    sendListToFMPre(Notice::RedefineRulesWithdrawn, refused);
+    return batchResult(failedKinds, rules.size());
   });
-  failures.recordToFailMap(refused, Result::InsertFailed);
-  appendApart(work, added, addedFuncIds);
-  sendListToFMPre(Notice::RedefineRulesInForce, attempted);
-  sendListToFMPre(Notice::RedefineRulesWithdrawn, refused);
-  return batchResult(failedKinds, rules.size());
 }
 
 // `oldRules` stays for the exported signature, unused: the stored forms, read under the lock, say
@@ -98,30 +101,32 @@ int32_t CAlarmRedefineMgr::modifyAlarmRedefineAttrs(
     uint32_t ruleCount, FailedKinds& failedKinds, std::list<int32_t>& conflictingIds,
     const RedefineAttrList& /*oldRules*/, RedefineAttrList& rewritten, StringList& rewrittenFuncIds,
     FailedRedefineAttrs& failedRules) {
-  const FunctionTrace scope("CAlarmRedefineMgr::modifyAlarmRedefineAttrs");
-  if (rules.empty()) return Result::Ok;
-  if (!eachHasAnOwner(rules, funcIds)) return Result::Fail;
-  const Failures failures{failedKinds, failedRules};
-  Write_Lock_Guard guard(m_lock);
-  RedefineAttrsById stored;
-  if (!readStoredForms(rules, stored, failures)) return Result::Fail;
-  if (checkSuperUserGroup(client, rules, stored, failedKinds) != Result::Ok) {
-    traceInfo("modifyAlarmRedefineAttrs  checkGroup NO right.");
-    return Result::Fail;
-  }
-  if (namesARuleTwice(rules)) {
-    failures.recordToFailMap(rules, Result::RuleConflict);
-    return batchResult(failedKinds, ruleCount);
-  }
-  OwnedRedefineAttrList work = withOwners(rules, funcIds);
-  dropWithoutTextForm(work, Result::UpdateFailed, failures);
-  dropConflicting(kModify, work, conflictingIds, failures);
-  dropMissing(work, stored, failures);
-  if (work.empty()) return batchResult(failedKinds, ruleCount);
+  return answeringOutOfMemory("CAlarmRedefineMgr::modifyAlarmRedefineAttrs", [&]() -> int32_t {
+    const FunctionTrace scope("CAlarmRedefineMgr::modifyAlarmRedefineAttrs");
+    if (rules.empty()) return Result::Ok;
+    if (!eachHasAnOwner(rules, funcIds)) return Result::Fail;
+    const Failures failures{failedKinds, failedRules};
+    Write_Lock_Guard guard(m_lock);
+    RedefineAttrsById stored;
+    if (!readStoredForms(rules, stored, failures)) return Result::Fail;
+    if (checkSuperUserGroup(client, rules, stored, failedKinds) != Result::Ok) {
+      traceInfo("modifyAlarmRedefineAttrs  checkGroup NO right.");
+      return Result::Fail;
+    }
+    if (namesARuleTwice(rules)) {
+      failures.recordToFailMap(rules, Result::RuleConflict);
+      return batchResult(failedKinds, ruleCount);
+    }
+    OwnedRedefineAttrList work = withOwners(rules, funcIds);
+    dropWithoutTextForm(work, Result::UpdateFailed, failures);
+    dropConflicting(kModify, work, conflictingIds, failures);
+    dropMissing(work, stored, failures);
+    if (work.empty()) return batchResult(failedKinds, ruleCount);
 
-  rewrite(work, stored, failures);
-  appendApart(work, rewritten, rewrittenFuncIds);
-  return batchResult(failedKinds, ruleCount);
+    rewrite(work, stored, failures);
+    appendApart(work, rewritten, rewrittenFuncIds);
+    return batchResult(failedKinds, ruleCount);
+  });
 }
 
 // `funcIds` and `oldRules` stay for the exported signature, unused: a rule goes with its owner by
@@ -132,45 +137,49 @@ int32_t CAlarmRedefineMgr::delAlarmRedefineAttrs(const ClientOPInfo_t& client,
                                                  FailedKinds& failedKinds, uint32_t ruleCount,
                                                  const RedefineAttrList& /*oldRules*/,
                                                  FailedRedefineAttrs& failedRules) {
-  const FunctionTrace scope("CAlarmRedefineMgr::delAlarmRedefineAttrs");
-  if (rules.empty()) return Result::Ok;
-  const Failures failures{failedKinds, failedRules};
-  Write_Lock_Guard guard(m_lock);
-  RedefineAttrsById stored;
-  if (!readStoredForms(rules, stored, failures)) return Result::Fail;
-  if (checkSuperUserGroup(client, rules, stored, failedKinds) != Result::Ok) {
-    traceInfo("CAlarmRedefineMgr::delAlarmRedefineAttrs: checkGroup NO right.");
-    return Result::Fail;
-  }
-  RedefineAttrList work = rules;
-  FailedRedefineAttrs failed;
-  // Only the id of the client's copy is known to be right.
-  const RedefineAttrList deleted = changeWithNames(kDelete, {}, stored, [&](const auto& alsoDo) {
-                                     failed = m_table.delAlarmRedefineAttr(work, alsoDo);
-                                     return work;
-                                   }).done;
-  for (const auto& [code, rulesWithCode] : failed) failures.recordToFailMap(rulesWithCode, code);
-  sendListToFMPre(Notice::RedefineRulesWithdrawn, deleted);
-  return batchResult(failedKinds, ruleCount);
+  return answeringOutOfMemory("CAlarmRedefineMgr::delAlarmRedefineAttrs", [&]() -> int32_t {
+    const FunctionTrace scope("CAlarmRedefineMgr::delAlarmRedefineAttrs");
+    if (rules.empty()) return Result::Ok;
+    const Failures failures{failedKinds, failedRules};
+    Write_Lock_Guard guard(m_lock);
+    RedefineAttrsById stored;
+    if (!readStoredForms(rules, stored, failures)) return Result::Fail;
+    if (checkSuperUserGroup(client, rules, stored, failedKinds) != Result::Ok) {
+      traceInfo("CAlarmRedefineMgr::delAlarmRedefineAttrs: checkGroup NO right.");
+      return Result::Fail;
+    }
+    RedefineAttrList work = rules;
+    FailedRedefineAttrs failed;
+    // Only the id of the client's copy is known to be right.
+    const RedefineAttrList deleted = changeWithNames(kDelete, {}, stored, [&](const auto& alsoDo) {
+                                       failed = m_table.delAlarmRedefineAttr(work, alsoDo);
+                                       return work;
+                                     }).done;
+    for (const auto& [code, rulesWithCode] : failed) failures.recordToFailMap(rulesWithCode, code);
+    sendListToFMPre(Notice::RedefineRulesWithdrawn, deleted);
+    return batchResult(failedKinds, ruleCount);
+  });
 }
 
 int32_t CAlarmRedefineMgr::delMO(const std::string& given) {
-  const FunctionTrace scope("CAlarmRedefineMgr::delMO");
-  const std::string fdn = asStoredName(given);  // As rules name it.
-  if (!CAlmValidCheck::namesOneObject(fdn)) {
-    traceInfo("CAlarmRedefineMgr::delMO, \"%s\" names no object", fdn);
+  return answeringOutOfMemory("CAlarmRedefineMgr::delMO", [&]() -> int32_t {
+    const FunctionTrace scope("CAlarmRedefineMgr::delMO");
+    const std::string fdn = asStoredName(given);  // As rules name it.
+    if (!CAlmValidCheck::namesOneObject(fdn)) {
+      traceInfo("CAlarmRedefineMgr::delMO, \"%s\" names no object", fdn);
+      return Result::Ok;
+    }
+    Write_Lock_Guard guard(m_lock);
+    int32_t result = Result::Ok;
+    changeWithNames(kDelete, {}, {}, [&](const auto& alsoDo) {
+      RedefineAttrList deleted;
+      result = m_table.delByNE(fdn, deleted, alsoDo);
+      return deleted;
+    });
+    if (result != Result::Ok) return Result::Fail;
+    sendStringToFMPre(Notice::RedefineNERemoved, fdn);
     return Result::Ok;
-  }
-  Write_Lock_Guard guard(m_lock);
-  int32_t result = Result::Ok;
-  changeWithNames(kDelete, {}, {}, [&](const auto& alsoDo) {
-    RedefineAttrList deleted;
-    result = m_table.delByNE(fdn, deleted, alsoDo);
-    return deleted;
   });
-  if (result != Result::Ok) return Result::Fail;
-  sendStringToFMPre(Notice::RedefineNERemoved, fdn);
-  return Result::Ok;
 }
 
 void CAlarmRedefineMgr::rewrite(OwnedRedefineAttrList& rules, const RedefineAttrsById& stored,

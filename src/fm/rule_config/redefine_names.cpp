@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "fm/redefine_rules.h"
+#include "platform/base/memory.h"
 #include "platform/base/trace.h"
 #include "platform/host/services.h"
 #include "platform/sql/exception.h"
@@ -216,7 +217,9 @@ int32_t CAlarmRedefineMgr::handleExpChangeEvent(int32_t operation, const Redefin
 }
 
 int32_t CAlarmRedefineMgr::mergeRedefinedNameToAlmExp(const RedefineAttrList& rules) {
-  return CAlarmExpOperator::instance()->mergeRedefinedName(rules);
+  return answeringOutOfMemory("CAlarmRedefineMgr::mergeRedefinedNameToAlmExp", [&]() -> int32_t {
+    return CAlarmExpOperator::instance()->mergeRedefinedName(rules);
+  });
 }
 
 void CAlarmRedefineMgr::filterRedefineAttr(int32_t operation, RedefineAttrList& rules,
