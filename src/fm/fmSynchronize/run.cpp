@@ -1,5 +1,7 @@
 #include "src/fm/fmSynchronize/run.h"
 
+#include <algorithm>
+
 #include "fm/ne_synchronisation_task.h"
 #include "platform/base/service_flag.h"
 #include "platform/base/trace.h"
@@ -29,6 +31,12 @@ bool isServiceStopping(const char* operation) {
   if (CFMServiceFlag::instance()->getServiceStatus() != CFMServiceFlag::kStopping) return false;
   traceError("%s, the system is stopping!", operation);
   return true;
+}
+
+bool mayBeKeptByStop(int32_t result) {
+  if (result == Result::Ok) return false;
+  return result == Result::NotRunning ||
+         CFMServiceFlag::instance()->getServiceStatus() == CFMServiceFlag::kStopping;
 }
 
 ITOpInfo serviceAsCaller(const char* operation) {
@@ -63,6 +71,11 @@ int32_t Tally::result() const {
 bool Tally::wasCutShort(int32_t listResult) const {
   if (Result::isOkOrPartial(listResult)) return false;
   return static_cast<size_t>(countFailedIds(failures)) < attempted;
+}
+
+bool Tally::mayBeKeptByStop() const {
+  return std::ranges::any_of(
+      failures, [](const auto& entry) { return SynRun::mayBeKeptByStop(entry.first); });
 }
 
 Announcement::Announcement(int32_t begins, int32_t ends, const FailedNEs& failures,

@@ -13,6 +13,10 @@ namespace Zovoru::SynRun {
 // Traces under the operation's name when it is.
 bool isServiceStopping(const char* operation);
 
+// Whether a stop of the service may be what kept an NE from the synchronisation that answered
+// this: the service is stopping, or the platform refused the work. Such an NE stays due.
+bool mayBeKeptByStop(int32_t result);
+
 // Without the service's token, the run goes on with the empty one.
 ITOpInfo serviceAsCaller(const char* operation);
 
@@ -38,6 +42,8 @@ struct Tally {
   // Whether the SynNEList that gave this result ended before its last NE. The failures alone would
   // then make the run look better than it was.
   bool wasCutShort(int32_t listResult) const;
+  // Whether a stop may have kept one of the NEs that failed from its synchronisation.
+  bool mayBeKeptByStop() const;
 };
 
 // The notices that open and close a run for clients. Made, it sends the one that opens; a run that
