@@ -55,7 +55,7 @@ int32_t listNetwork(StringList& fdns) {
 
 void deleteAlarmsOf(const std::string& goneNE) {
   bool deletedAny = false;
-  const int32_t result = CurAlmMgr::instance()->delNEAlarms(goneNE, deletedAny);
+  const int32_t result = CurAlmMgr::instance()->delNEAlarmsHeldAs(goneNE, deletedAny);
   if (result != Result::Ok) traceError("delNEAlarms, NE:%s keeps its alarms: %d", goneNE, result);
 }
 

@@ -10,6 +10,15 @@
 
 namespace Zovoru::SynRun {
 
+struct Access {
+  // OnlyOneNeSyn for an NE that a run names in its stored form.
+  [[nodiscard]] static int32_t synchronise(const QzFMAlmSynOperatorWrapper& synchroniser,
+                                           const ITOpInfo& caller, const std::string& oid,
+                                           int32_t mode) {
+    return synchroniser.synchroniseNE(caller, oid, mode, /*storedForm=*/true);
+  }
+};
+
 // Traces under the operation's name when it is.
 bool isServiceStopping(const char* operation);
 
@@ -29,7 +38,8 @@ CFMDelayCounter pacing();
 // does not know them must not store what they would hide.
 [[nodiscard]] int32_t knowShieldRules();
 
-// Takes an OID or an FDN. A failure is only traced: the task's next run tries again.
+// Takes an OID or an FDN as the store holds it. A failure is only traced: the task's next run
+// tries again.
 void deleteAlarmsOf(const std::string& goneNE);
 
 struct Tally {

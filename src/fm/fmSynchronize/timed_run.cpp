@@ -91,7 +91,7 @@ class TimedRun {
 
   // An NE that fails waits for its next turn like any other, unless a stop kept it from this one.
   void oneNE(const ITOpInfo& caller, const std::string& oid) {
-    const int32_t result = m_synchroniser.OnlyOneNeSyn(caller, oid, SynMode::Timed);
+    const int32_t result = SynRun::Access::synchronise(m_synchroniser, caller, oid, SynMode::Timed);
     m_tally.count(oid, result);
     traceDebug(
         "QzFMAlmSynOperatorWrapper::TimeAutoSyn, Sync NE:%s, return value:%d, lCurTime= %ld ", oid,
