@@ -80,7 +80,8 @@ class ZOVORU_FM_API QzFMAlmSynOperatorWrapper {
   static constexpr int32_t kCycleLeewaySeconds = 90 * 60;
 
   // The whole network when it is due, otherwise the NEs that are. Writes an audit record. A run of
-  // single NEs files those that a stop of the service leaves out under Fail, and they stay due.
+  // single NEs files those that a stop of the service leaves out under Fail, and they stay due, as
+  // does an NE, or the network, that a stop may have kept from its synchronisation.
   // This and SystemStartSyn give Fail if the attributes could not all be loaded.
   [[nodiscard]] int32_t TimeAutoSyn() const;
 

@@ -218,9 +218,11 @@ TEST_P(SynTask, AnNEWhoseNameHoldsU_FFFFIsTakenByItsOwnNameFirst) {
   EXPECT_THAT(devices->asked(), ElementsAre(e9, own));
   EXPECT_THAT(activeAlarms(), UnorderedElementsAre(own + "|1", ownStored + "|2"));
 
-  storeAttributes("('" + own + "', 0, 1, 0, 0), ('" + ownStored + "', 0, 1, 0, 0)");
+  storeAttributes("('" + own + "', 0, 1, 0, 0), ('" + ownStored + "', 0, 1, 0, 1)");
   CNEAutoSynAttrMgr::destroy();
+  EXPECT_OK(CNEAutoSynAttrMgr::instance()->needInteruptSyn(own));
   EXPECT_OK(CNEAutoSynAttrMgr::instance()->delMO(own));
+  EXPECT_EQ(CNEAutoSynAttrMgr::instance()->needInteruptSyn(own), Result::SynchronisationNotNeeded);
   EXPECT_EQ(lastSynTime(ownStored), -1);
   EXPECT_EQ(lastSynTime(own), 0);
   bool deletedAny = false;

@@ -66,7 +66,12 @@ int32_t CNEAutoSynAttrMgrImpl::needInteruptSyn(const std::string& oid) const {
     traceDebug("CNEAutoSynAttrMgrImpl::needInteruptSyn: %s syn necessary.(Allnet)", oid);
     return Result::Ok;
   }
-  if (const auto* own = find(asStoredName(oid)); own && own->IsRecoverSyn) {
+  // The inventory's own name comes first, and the other reading counts when it has no entry.
+  const CNEAutoSynAttr_t* own = nullptr;
+  for (const std::string& reading : readingsOfName(oid)) {
+    if ((own = find(reading))) break;
+  }
+  if (own && own->IsRecoverSyn) {
     traceDebug("CNEAutoSynAttrMgrImpl::needInterupt: %s syn necessary.", oid);
     return Result::Ok;
   }

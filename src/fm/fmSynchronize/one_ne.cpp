@@ -91,6 +91,7 @@ bool dropIfGone(const std::string& fdn) {
 // The alarms that it stored under such a name belong to no NE now, unless one has that name: they
 // go before the NE's own are raised, so that mediation does not get them twice.
 void dropEarlierVersionAlarms(const NEInfo_t& ne) {
+  if (isPlainName(ne.OID)) return;  // Valid UTF-8, which that version stored as it is.
   const std::string own = fromStoredName(ne.OID);
   const std::string mended = toStorableText(own);
   if (mended == own) return;
