@@ -69,7 +69,8 @@ int32_t CNEAutoSynAttrMgrImpl::needInteruptSyn(const std::string& oid) const {
   // The inventory's own name comes first, and the other reading counts when it has no entry.
   const CNEAutoSynAttr_t* own = nullptr;
   for (const std::string& reading : readingsOfName(oid)) {
-    if ((own = find(reading))) break;
+    own = find(reading);
+    if (own) break;
   }
   if (own && own->IsRecoverSyn) {
     traceDebug("CNEAutoSynAttrMgrImpl::needInterupt: %s syn necessary.", oid);
