@@ -253,9 +253,8 @@ int32_t CurAlmMgr::refresh(const std::string& oid, const ReportedAlarms& reporte
 int32_t CurAlmMgr::delNEAlarms(const std::string& ne, bool& deletedAny) {
   deletedAny = false;
   return failingWhenMemoryRunsOut("CurAlmMgr::delNEAlarms", [&] {
-    // The inventory's own name comes first, then the name as it
-    // is held: an earlier version stored some that are no stored
-    // form now.
+    // The inventory's own name comes first, then the name as it is held: an earlier version stored
+    // some that are no stored form now.
     StringList names = readingsOfName(ne);
     if (names.size() == 1) names.push_front(ne);
     return deleteAlarmsOf(names, deletedAny);
