@@ -124,6 +124,10 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
                        QzFMAlarmShieldAttr& sameHeld) const;
   // Moves the held rule of this id, if there is one, to the end of `into`. Allocates nothing.
   bool takeHeld(int32_t id, QzFMAlarmShieldAttrList& into) noexcept;
+  // Moves every held rule with the id of one of `rules` to the end of `into`, passing over ids
+  // below 1, which no stored rule has. Allocates nothing.
+  void DelCondListFromMem(const QzFMAlarmShieldAttrList& rules,
+                          QzFMAlarmShieldAttrList& into) noexcept;
 
   // Removes repeated values as it goes.
   static bool CheckShieldConValid(QzFMAlarmShieldAttr& rule);

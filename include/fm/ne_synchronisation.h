@@ -35,6 +35,10 @@ inline constexpr int32_t StartUpBegins = 71;
 inline constexpr int32_t StartUpEnds = 72;
 }  // namespace SynNotify
 
+namespace SynRun {
+struct Access;
+}  // namespace SynRun
+
 class ZOVORU_FM_API QzFMAlmSynOperatorWrapper {
  public:
   static constexpr int32_t kNoTask = -1;
@@ -54,7 +58,8 @@ class ZOVORU_FM_API QzFMAlmSynOperatorWrapper {
   int32_t setSystemSynFlag(bool flag);
 
   // An NE that is known to be gone loses its current alarms and gives Fail. Ok also when the device
-  // extension answers that it will synchronise later.
+  // extension answers that it will synchronise later. An OID that holds U+FFFF and also reads as
+  // the stored form of another is the inventory's own, unless the inventory knows no such NE.
   [[nodiscard]] int32_t OnlyOneNeSyn(const ITOpInfo& caller, const std::string& oid,
                                      int32_t mode) const;
 
@@ -75,7 +80,8 @@ class ZOVORU_FM_API QzFMAlmSynOperatorWrapper {
   static constexpr int32_t kCycleLeewaySeconds = 90 * 60;
 
   // The whole network when it is due, otherwise the NEs that are. Writes an audit record. A run of
-  // single NEs files those that a stop of the service leaves out under Fail, and they stay due.
+  // single NEs files those that a stop of the service leaves out under Fail, and they stay due, as
+  // does an NE, or the network, that a stop may have kept from its synchronisation.
   // This and SystemStartSyn give Fail if the attributes could not all be loaded.
   [[nodiscard]] int32_t TimeAutoSyn() const;
 
@@ -91,7 +97,13 @@ class ZOVORU_FM_API QzFMAlmSynOperatorWrapper {
 
  private:
   friend class Singleton<QzFMAlmSynOperatorWrapper>;
+  friend struct SynRun::Access;
   QzFMAlmSynOperatorWrapper();
+
+  // OnlyOneNeSyn. The runs name each NE in its stored form, as the attributes and the inventory's
+  // lists hold it, and a host in either form.
+  [[nodiscard]] int32_t synchroniseNE(const ITOpInfo& caller, const std::string& oid, int32_t mode,
+                                      bool storedForm) const;
 
   void filterByShieldRule(ReportedAlarms& alarms) const;
   [[nodiscard]] int32_t SynAlmLog(const std::string& oid, const ReportedAlarms& alarms) const;

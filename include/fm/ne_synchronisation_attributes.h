@@ -2,7 +2,9 @@
 // start, and when its connection recovers. One more entry stands for the whole network and comes
 // from the settings. The host writes the rows of single NEs, with the stored form of the OID (see
 // toStoredName); they are read once, at first use. The operations take OIDs and FDNs in either
-// form.
+// form. delMO and needInteruptSyn, which the host calls with the inventory's names, take a name
+// that holds U+FFFF and reads as the stored form of another as the inventory's own first, and as
+// the other when that reading finds no entry (see readingsOfName).
 //
 // Safe from any thread.
 #pragma once

@@ -70,7 +70,7 @@ class ZOVORU_FM_API CAlmShortCommentMgr {
   static std::string setFlagForDBRecords(int32_t commentFlag);
   static ChangeOp changedEvents(const CsnList& csns, const AlmRecordMap& before,
                                 const AlarmComment& comment);
-  static void sendEvent2Client(ChangeOp& change, const FailedIds& failures);
+  static void sendEvent2Client(const CsnList& csns, ChangeOp& change, const FailedIds& failures);
   static void processChangeOp(const ChangeOp& change);
 };
 

@@ -167,6 +167,12 @@ std::string asStoredName(std::string_view name) {
   return isStoredName(name) ? std::string(name) : toStoredName(name);
 }
 
+StringList readingsOfName(std::string_view name) {
+  if (isPlainName(name)) return {std::string(name)};
+  if (!nameOfStoredForm(name)) return {toStoredName(name)};
+  return {toStoredName(name), std::string(name)};
+}
+
 std::string fromStoredName(std::string_view name) {
   if (isPlainName(name)) return std::string(name);
   return nameOfStoredForm(name).value_or(std::string(name));

@@ -48,6 +48,10 @@ ZOVORU_PLATFORM_API bool isStoredName(std::string_view text);
 // For an operation that takes a name in either form: a stored form stays, and any other name is
 // taken as the inventory's and made one. Both agree but for names that hold U+FFFF.
 ZOVORU_PLATFORM_API std::string asStoredName(std::string_view name);
+// For an operation that takes a name in either form, the stored forms that it may stand for, the
+// inventory's own name first: two for a name that holds U+FFFF and reads as the stored form of
+// another name, which its own stored form then escapes, and one for any other.
+ZOVORU_PLATFORM_API StringList readingsOfName(std::string_view name);
 // The name as the inventory and devices know it. A text that is no stored form, such as one with
 // bytes that are not UTF-8, is that name already.
 ZOVORU_PLATFORM_API std::string fromStoredName(std::string_view name);

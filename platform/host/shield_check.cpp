@@ -40,12 +40,8 @@ FMAlmShieldApiImpl::FMAlmShieldApiImpl() = default;
 FMAlmShieldApiImpl::~FMAlmShieldApiImpl() = default;
 
 bool FMAlmShieldApiImpl::isNeedShield(const AlmRecord_t& alarm) const {
-  // Rules name objects in their stored form, which the names that a device gives need not have yet.
-  const bool plain = isPlainName(alarm.NE.FDN) && isPlainName(alarm.FDN);
-  const std::string storedNE = plain ? std::string() : asStoredName(alarm.NE.FDN);
-  const std::string storedObject = plain ? std::string() : asStoredName(alarm.FDN);
-  const std::string& ne = plain ? alarm.NE.FDN : storedNE;
-  const std::string& object = plain ? alarm.FDN : storedObject;
+  const std::string& ne = alarm.NE.FDN;
+  const std::string& object = alarm.FDN;
   // The walk up from the alarm's object passes its NE, unless the object lies elsewhere.
   const bool insideNE = CAlmValidCheck::isFdnParent(ne, object, /*includeSelf=*/true);
   Read_Lock_Guard guard(m_lock);

@@ -31,6 +31,8 @@ class ZOVORU_PLATFORM_API FMAlmShieldApiImpl {
   // Reads all stored rules, in the form of their notices.
   using StoredRules = std::function<int32_t(NameValueList& rules)>;
 
+  // Rules name objects in their stored form (see toStoredName), so the record's NE and object do
+  // too, as the store holds them.
   bool isNeedShield(const AlmRecord_t& alarm) const;
 
   // Whether the check holds every stored rule, which it does from the first load on.

@@ -19,6 +19,7 @@
 #include "platform/alarm/condition.h"
 #include "platform/base/export.h"
 #include "platform/base/singleton.h"
+#include "platform/base/text.h"
 #include "platform/sql/table_names.h"
 #include "platform/store/attribute.h"
 #include "platform/store/visitors.h"
@@ -107,8 +108,12 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   // known to be gone loses its alarms instead, and the result is Fail.
   [[nodiscard]] int32_t refreshActiveAlm(const std::string& oid, const ReportedAlarms& reported,
                                          AlmRecordPtrList& newAlarms);
-  // Takes the NE's OID or its FDN.
+  // Takes the NE's OID or its FDN. A name that holds U+FFFF and reads as the stored form of another
+  // is taken as the inventory's own name first (see readingsOfName): the other is taken when no
+  // alarm is held under that one.
   [[nodiscard]] int32_t delNEAlarms(const std::string& ne, bool& deletedAny);
+  // The same for the NE's OID or FDN as it is held, as this store's lists give it.
+  [[nodiscard]] int32_t delNEAlarmsHeldAs(const std::string& ne, bool& deletedAny);
   [[nodiscard]] int32_t getAllNEInAlmList(std::set<std::string>& oids);
   // The FDN of each of those NEs, by OID.
   [[nodiscard]] int32_t getNEFdnsInAlmList(std::map<std::string, std::string>& fdnsByOid);
@@ -129,7 +134,8 @@ class ZOVORU_PLATFORM_API CurAlmMgr {
   [[nodiscard]] int32_t archiveFinished();
   [[nodiscard]] int32_t refresh(const std::string& oid, const ReportedAlarms& reported,
                                 AlmRecordPtrList& newAlarms);
-  [[nodiscard]] int32_t deleteAlarmsOf(const std::string& given, bool& deletedAny);
+  // Of the first of the names under which alarms are held.
+  [[nodiscard]] int32_t deleteAlarmsOf(const StringList& names, bool& deletedAny);
   [[nodiscard]] int32_t changeInMemory(const AlarmAttribute_t& request, CsnList& notHeld,
                                        ChangeOp& change, bool allOrNothing, bool queue);
 

@@ -252,16 +252,26 @@ int32_t CurAlmMgr::refresh(const std::string& oid, const ReportedAlarms& reporte
 
 int32_t CurAlmMgr::delNEAlarms(const std::string& ne, bool& deletedAny) {
   deletedAny = false;
-  return failingWhenMemoryRunsOut("CurAlmMgr::delNEAlarms",
-                                  [&] { return deleteAlarmsOf(ne, deletedAny); });
+  return failingWhenMemoryRunsOut("CurAlmMgr::delNEAlarms", [&] {
+    // The inventory's own name comes first, then the name as it is held: an earlier version stored
+    // some that are no stored form now.
+    StringList names = readingsOfName(ne);
+    if (names.size() == 1) names.push_front(ne);
+    return deleteAlarmsOf(names, deletedAny);
+  });
 }
 
-int32_t CurAlmMgr::deleteAlarmsOf(const std::string& given, bool& deletedAny) {
+int32_t CurAlmMgr::delNEAlarmsHeldAs(const std::string& ne, bool& deletedAny) {
+  deletedAny = false;
+  return failingWhenMemoryRunsOut("CurAlmMgr::delNEAlarms",
+                                  [&] { return deleteAlarmsOf({ne}, deletedAny); });
+}
+
+int32_t CurAlmMgr::deleteAlarmsOf(const StringList& names, bool& deletedAny) {
   if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
   MutexGuard changing(m_changeMutex);
-  // A name as it is held comes first: an earlier version stored some that are no stored form now.
   std::vector<int32_t> csns;
-  for (const std::string& ne : {given, asStoredName(given)}) {
+  for (const std::string& ne : names) {
     csns = csnsOfNE(ne);
     for (auto entry = m_csnsByOid.begin(); csns.empty() && entry != m_csnsByOid.end(); ++entry) {
       if (m_held.at(*entry->second.begin()).NE.FDN == ne) csns = csnsOfNE(entry->first);

@@ -75,6 +75,16 @@ int32_t AlmExpVersionID::upgradeVersion() const {
   });
 }
 
+int32_t AlmExpVersionID::upgradeVersion(SAConnection& db) const {
+  try {
+    takeIds(db, kVersionCounter, 1);
+    return Result::Ok;
+  } catch (const SAException& error) {
+    traceError("AlmExpVersionID::upgradeVersion, %s", error.what());
+    return Result::UpdateFailed;
+  }
+}
+
 ACE_Thread_Mutex CAlarmExpOperator::m_instanceMutex;
 Singleton<CAlarmExpOperator> CAlarmExpOperator::m_instance{m_instanceMutex};
 
@@ -163,7 +173,6 @@ void CAlarmExpOperator::Stage::store(SAConnection& db, const AlmExpList& entries
   m_held.clear();
   m_renamings = m_names.renamingsOf(entries, m_held);
   writeRenamings(db, m_renamings);
-  takeIds(db, kVersionCounter, 1);
 }
 
 void CAlarmExpOperator::Stage::putInForce(AlmExpList& held) {

@@ -41,6 +41,9 @@ class ZOVORU_PLATFORM_API AlmExpVersionID {
 
   [[nodiscard]] int32_t getVersion(int32_t& version) const;
   [[nodiscard]] int32_t upgradeVersion() const;
+  // The same inside the caller's transaction. A failure is answered, and leaves the transaction to
+  // be rolled back.
+  [[nodiscard]] int32_t upgradeVersion(SAConnection& db) const;
 };
 
 // The buffer of the names in force.
@@ -108,7 +111,8 @@ class ZOVORU_PLATFORM_API CAlarmExpOperator::Stage {
 
   [[nodiscard]] int32_t getAlarmName(AlarmInfo_t kind, std::string& text) const;
 
-  // Writes what updateExpListToBuffer would store, and raises the version. Throws SAException.
+  // Writes what updateExpListToBuffer would store. The caller raises the version in the same
+  // transaction. Throws SAException.
   void store(SAConnection& db, const AlmExpList& entries);
   // After the commit: puts the stored names in force, and gives `held` as updateExpListToBuffer.
   void putInForce(AlmExpList& held);

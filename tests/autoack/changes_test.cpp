@@ -268,6 +268,8 @@ TEST_P(Changes, ThatTheTimerRefusesChangeNothingAndTheNextTriesAgain) {
   EXPECT_THAT(sql("select value from tbl_fm_name_value"), UnorderedElementsAre("0", "1", "01:00"));
   EXPECT_THAT(audited(), ElementsAre("Add 33002 1/1 Rule ID: -1; Delay in days: 4; ",
                                      "Update 33002 1/1 Rule ID: 1"));
+  EXPECT_THAT(host.traces.take(),
+              Contains(HasSubstr("restartAutoConfirmTask, strAckStartTime:03:00 to DB failed!")));
   // The task still runs at the old time, and its parameters say so again.
   EXPECT_THAT(host.timers.parameters.take(), ElementsAre(dailyTaskAt(10800), dailyTaskAt(3600),
                                                          dailyTaskAt(10800), dailyTaskAt(3600)));

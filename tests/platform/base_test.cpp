@@ -135,6 +135,7 @@ TEST(Text, StoredNamesTellEveryTwoNamesApartAndReadBack) {
     EXPECT_TRUE(isStoredName(form) && isValidUtf8(form)) << form;
     EXPECT_EQ(fromStoredName(form), name) << form;
     EXPECT_EQ(asStoredName(form), form) << form;
+    EXPECT_EQ(readingsOfName(name).front(), form) << form;  // The inventory's own name first.
     // A name that holds U+FFFF is taken as stored if it can be.
     if (name.find(escape) == std::string::npos) {
       EXPECT_EQ(asStoredName(name), form) << form;
@@ -142,6 +143,8 @@ TEST(Text, StoredNamesTellEveryTwoNamesApartAndReadBack) {
     stored.insert(form);
   }
   EXPECT_THAT(stored, SizeIs(cases.size()));
+  EXPECT_THAT(readingsOfName(escape + "E9"),
+              ElementsAre(escape + "EF" + escape + "BF" + escape + "BFE9", escape + "E9"));
   // No name is stored so: they are taken as they stand.
   for (const std::string& other : {escape, escape + "e9", escape + "41", escape + "E"}) {
     EXPECT_FALSE(isStoredName(other)) << other;

@@ -188,6 +188,9 @@ TEST_P(RedefinedNames, FollowAStoredChangeWholeOrNotAtAll) {
       EXPECT_NE(follow(), Result::Ok) << failing;
       EXPECT_TRUE(names.happened()) << failing;
     }
+    if (std::string_view(failing) == "tbl_fm_counter") {
+      EXPECT_THAT(host.traces.take(), Contains(HasSubstr("upgradeVersion fail, code is")));
+    }
     EXPECT_EQ(effect(), "[] base") << failing;
     restart();
     manager().init();

@@ -115,11 +115,13 @@ bool TestRights::mayOperateOn(const std::string& fdn, const std::string& operati
 }
 
 std::optional<std::string> TestInventory::oidOf(const std::string& fdn) const {
+  if (whenMapped) whenMapped(fdn);
   if (unmappable.contains(fdn)) return std::nullopt;
   return oidPrefix + fdn;
 }
 
 std::optional<std::string> TestInventory::fdnOf(const std::string& oid) const {
+  if (whenMapped) whenMapped(oid);
   if (unmappable.contains(oid) || !oid.starts_with(oidPrefix)) return std::nullopt;
   return oid.substr(oidPrefix.size());
 }

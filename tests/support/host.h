@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -98,6 +99,7 @@ struct TestInventory : NEInventory {
   std::optional<StringList> nes;
   std::string oidPrefix;  // An OID is this followed by the FDN.
   std::set<std::string> unmappable;
+  std::function<void(const std::string& name)> whenMapped;  // Called with each name to map.
 
   std::optional<StringList> allNEs() const override { return nes; }
   std::optional<std::string> oidOf(const std::string& fdn) const override;

@@ -22,6 +22,12 @@ void NetworkTest::stopAt(const std::string& fdn) const {
   };
 }
 
+void NetworkTest::stopWhileMapping(const std::string& name) {
+  host.inventory.whenMapped = [name](const std::string& asked) {
+    if (asked == name) CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kStopping);
+  };
+}
+
 void NetworkTest::storeAttributes(const std::string& rows) {
   sql("insert into tbl_ne_auto_syn_attr values " + rows);
 }

@@ -32,6 +32,8 @@ class NetworkTest : public DatabaseTest {
 
   // The service begins to stop while that NE is answering.
   void stopAt(const std::string& fdn) const;
+  // The service begins to stop while the inventory maps that name.
+  void stopWhileMapping(const std::string& name);
 
   // The values of rows of the attribute table. They count from the manager's next creation.
   static void storeAttributes(const std::string& rows);

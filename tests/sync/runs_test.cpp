@@ -2,6 +2,7 @@
 
 #include "fm/ne_synchronisation_task.h"
 #include "platform/alarm/fdn.h"
+#include "platform/base/platform_call.h"
 #include "platform/host/work_queue.h"
 #include "tests/sync/network.h"
 
@@ -227,6 +228,14 @@ TEST_P(Runs, ANetworkRunThatDoesNotGetToEveryNEFailsAndStaysDue) {
   expectStartUp(Result::Fail, {72, Result::Fail, "0:"});
   EXPECT_THAT(devices->asked(), ElementsAre(".1", ".2"));
   EXPECT_EQ(lastSynTime(""), 0);
+
+  // The stop keeps the last NE from its synchronisation: the list got to it, and it failed.
+  CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kRunning);
+  devices->whenAsked = nullptr;
+  stopWhileMapping(".4");
+  expectTimedRun({68, Result::Partial, "1:NE .4"}, {Result::Partial, 4, 1});
+  EXPECT_THAT(devices->asked(), ElementsAre(".1", ".2", ".3"));
+  EXPECT_EQ(lastSynTime(""), 0);
 }
 
 TEST_P(Runs, TheStartUpTakesTheMarkedNEsOrTheNetwork) {
@@ -258,6 +267,42 @@ TEST_P(Runs, ARunOfSingleNEsThatAStopCutsShortFilesTheNEsThatItLeftOut) {
   devices->whenAsked = nullptr;
   expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 3, 0});
   EXPECT_THAT(devices->asked(), ElementsAre(".1", ".3", ".4"));
+}
+
+// The stop may come while an NE is mapped, before its synchronisation looks for it, or it may
+// refuse the NE's work in the store.
+TEST_P(Runs, AnNEThatAStopKeptFromItsSynchronisationStaysDue) {
+  storeAttributes("('.1', 0, 1, 1, 0), ('.2', 0, 1, 1, 0)");
+  const auto runAgain = [&] {
+    CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kRunning);
+    host.inventory.whenMapped = nullptr;
+    devices->whenAsked = nullptr;
+    expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 2, 0});
+    EXPECT_THAT(devices->asked(), ElementsAre(".1", ".2"));
+  };
+  stopWhileMapping(".1");
+  expectTimedRun({68, Result::Fail, "2:NE .1,NE .2"}, {Result::Fail, 2, 2});
+  EXPECT_EQ(lastSynTime(".1"), 0);
+  runAgain();
+
+  CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kRunning);
+  stopWhileMapping(".1");
+  expectStartUp(Result::Fail, {72, Result::Fail, "2:NE .1,NE .2"});
+  EXPECT_THAT(devices->asked(), IsEmpty());
+
+  CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kRunning);
+  host.inventory.whenMapped = nullptr;
+  host.clock.advance(24h);
+  devices->whenAsked = [](const std::string& fdn) {
+    if (fdn == ".1") {
+      ASSERT_TRUE(PlatformServing::refuseCalls());
+    }
+  };
+  expectTimedRun({68, Result::NotRunning, "2:NE .1,NE .2"}, {Result::NotRunning, 2, 2});
+  PlatformServing::begin();
+  EXPECT_THAT(devices->asked(), ElementsAre(".1", ".2"));
+  EXPECT_EQ(lastSynTime(".1"), TestClock::kStart);
+  runAgain();
 }
 
 TEST_P(Runs, AClockThatThrowsEndsNoRun) {

@@ -50,17 +50,15 @@ TEST_F(ShieldCheck, ARuleHidesWhatMeetsAllOfItsConditions) {
 }
 
 TEST_F(ShieldCheck, RulesNameObjectsWhoseNamesAreNotUtf8AsTheyAreStored) {
-  for (const char* ne : {".Caf\xe9", ".Caf\uFFFFE9"}) {
-    alarm.NE.FDN = ne;
-    for (const char* fdn : {".Caf\xe9.port", ".Caf\uFFFFE9.port", ""}) {
-      alarm.FDN = fdn;
-      EXPECT_TRUE(hiddenBy("NE=.Caf\uFFFFE9")) << ne << fdn;
-      EXPECT_FALSE(hiddenBy("NE=.Caf\uFFFFE8")) << ne << fdn;
-    }
-    alarm.FDN = ".Caf\xe9.port";
-    EXPECT_TRUE(hiddenBy("FDN=.Caf\uFFFFE9.port"));
-    EXPECT_FALSE(hiddenBy("FDN=.Caf\uFFFD.port"));
+  alarm.NE.FDN = ".Caf\uFFFFE9";
+  for (const char* fdn : {".Caf\uFFFFE9.port", ""}) {
+    alarm.FDN = fdn;
+    EXPECT_TRUE(hiddenBy("NE=.Caf\uFFFFE9")) << fdn;
+    EXPECT_FALSE(hiddenBy("NE=.Caf\uFFFFE8")) << fdn;
   }
+  alarm.FDN = ".Caf\uFFFFE9.port";
+  EXPECT_TRUE(hiddenBy("FDN=.Caf\uFFFFE9.port"));
+  EXPECT_FALSE(hiddenBy("FDN=.Caf\uFFFD.port"));
 }
 
 TEST_F(ShieldCheck, ARuleIsInForceByTheServersClock) {
@@ -170,6 +168,25 @@ TEST_P(ShieldedSynchronisation, ReadsTheNEsOfARuleAsTheManagersDo) {
       ASSERT_OK(CurAlmMgr::instance()->delNEAlarms(ne, deletedAny));
     }
   }
+}
+
+// A device names its objects as the inventory does, so a name that holds U+FFFF is its own and
+// not the stored form of another NE's.
+TEST_P(ShieldedSynchronisation, SeesTheNamesThatADeviceGivesAsTheStoreHoldsThem) {
+  const std::string e9 = ".Caf\xe9";
+  const std::string own = ".Caf\uFFFFE9";  // The stored form of the other.
+  host.inventory.nes->insert(host.inventory.nes->end(), {e9, own});
+  AlmRecord_t onPort = alarmOn(own, 2);
+  onPort.FDN = own + ".port";
+  devices->active[e9] = {alarmOn(e9, 1)};
+  devices->active[own] = {onPort};
+  // A client names the first NE by its stored form.
+  QzFMAlarmShieldAttrList rules{{.Params = {{"NE", {own}}, {"ACTIVE", {"1"}}}}};
+  uint32_t failed = 0;
+  ASSERT_OK(QzFMAlarmShieldManager::instance()->addAlarmShieldAttr(rules, {"owner"}, failed));
+  for (const std::string& ne : {e9, toStoredName(own)}) EXPECT_OK(synchronise(ne));
+  EXPECT_THAT(devices->asked(), ElementsAre(e9, own));
+  EXPECT_THAT(activeAlarms(), ElementsAre(toStoredName(own) + "|2"));
 }
 
 TEST_P(ShieldedSynchronisation, ReadsTheStoredRulesInTheFormThatTheirNoticesCarry) {

@@ -190,11 +190,49 @@ TEST_P(SynTask, AnNEThatAnEarlierVersionStoredWithU_FFFDIsReplacedByItsOwnName) 
   host.mediation.batches.take();
   for (int round = 0; round < 2; ++round) {
     EXPECT_OK(synchronise(".Caf\xe9"));
-    EXPECT_THAT(activeAlarms(), Contains(".Caf\uFFFFE9|1"));
+    EXPECT_THAT(activeAlarms(), ElementsAre(".Caf\uFFFFE9|1"));
     task().synUnknowNEAlarms();
     EXPECT_THAT(activeAlarms(), ElementsAre(".Caf\uFFFFE9|1"));
   }
   EXPECT_THAT(host.mediation.batches.take(), ElementsAre(SizeIs(1)));
+
+  // An NE of that name keeps its own.
+  host.inventory.nes->push_back(".Caf\uFFFD");
+  raiseAlarms({alarmOn(".Caf\uFFFD", 2)});
+  EXPECT_OK(synchronise(".Caf\xe9"));
+  EXPECT_THAT(activeAlarms(), UnorderedElementsAre(".Caf\uFFFD|2", ".Caf\uFFFFE9|1"));
+}
+
+// A name that holds U+FFFF may be the stored form of another. The inventory's own comes first.
+TEST_P(SynTask, AnNEWhoseNameHoldsU_FFFFIsTakenByItsOwnNameFirst) {
+  const std::string e9 = ".Caf\xe9";
+  const std::string own = ".Caf\uFFFFE9";  // Also the stored form of the other.
+  const std::string ownStored = toStoredName(own);
+  host.inventory.nes->push_back(e9);
+  devices->active[e9] = {alarmOn(e9, 1)};
+  devices->active[own] = {alarmOn(own, 2)};
+  // While the inventory has no NE of that name, it names the other.
+  EXPECT_OK(synchronise(own));
+  host.inventory.nes->push_back(own);
+  EXPECT_OK(synchronise(own));
+  EXPECT_THAT(devices->asked(), ElementsAre(e9, own));
+  EXPECT_THAT(activeAlarms(), UnorderedElementsAre(own + "|1", ownStored + "|2"));
+
+  storeAttributes("('" + own + "', 0, 1, 0, 0), ('" + ownStored + "', 0, 1, 0, 1)");
+  CNEAutoSynAttrMgr::destroy();
+  EXPECT_OK(CNEAutoSynAttrMgr::instance()->needInteruptSyn(own));
+  EXPECT_OK(CNEAutoSynAttrMgr::instance()->delMO(own));
+  EXPECT_EQ(CNEAutoSynAttrMgr::instance()->needInteruptSyn(own), Result::SynchronisationNotNeeded);
+  EXPECT_EQ(lastSynTime(ownStored), -1);
+  EXPECT_EQ(lastSynTime(own), 0);
+  bool deletedAny = false;
+  EXPECT_OK(CurAlmMgr::instance()->delNEAlarms(own, deletedAny));
+  EXPECT_THAT(activeAlarms(), ElementsAre(own + "|1"));
+  // Once nothing stands under its own name, the other reading counts.
+  EXPECT_OK(CNEAutoSynAttrMgr::instance()->delMO(own));
+  EXPECT_EQ(lastSynTime(own), -1);
+  EXPECT_OK(CurAlmMgr::instance()->delNEAlarms(own, deletedAny));
+  EXPECT_THAT(activeAlarms(), IsEmpty());
 }
 
 TEST_P(SynTask, AnNEThatIsCreatedDuringTheSweepKeepsItsAlarms) {

@@ -21,6 +21,25 @@ constexpr int32_t kRecordsAsTheyWere = 11;
 constexpr int32_t kRecordsAsChanged = 5;
 constexpr int8_t kChangedEvent = 2;
 
+// The CSNs filed under any code. It reads the map where it stands, so that it allocates nothing.
+class ErrCsns {
+ public:
+  explicit ErrCsns(const FailedIds& failures) : m_failures(failures) {}
+
+  bool contains(int32_t csn) const {
+    return std::ranges::any_of(m_failures, [&](const auto& entry) {
+      return std::ranges::find(entry.second, csn) != entry.second.end();
+    });
+  }
+  // Each CSN is filed once.
+  size_t size() const { return static_cast<size_t>(countFailedIds(m_failures)); }
+
+ private:
+  const FailedIds& m_failures;
+};
+
+ErrCsns getErrCsns(const FailedIds& failures) { return ErrCsns(failures); }
+
 // Both copies keep the author and the time of the stored comment.
 void addChangedEvent(AlmRecord_t event, const AlarmComment& comment, ChangeOp& change) {
   event.setAlarmEventFlag(kChangedEvent);
@@ -141,17 +160,15 @@ ChangeOp CAlmShortCommentMgr::changedEvents(const CsnList& csns, const AlmRecord
 }
 
 // Leaves out the failed events without allocating, since the others are stored already.
-void CAlmShortCommentMgr::sendEvent2Client(ChangeOp& change, const FailedIds& failures) {
-  const auto failed = [&](const AlmRecordPtr& event) {
-    return std::ranges::any_of(failures, [&](const auto& entry) {
-      return std::ranges::find(entry.second, event->LogId) != entry.second.end();
-    });
-  };
-  change.Before.remove_if(failed);
-  change.After.remove_if(failed);
+void CAlmShortCommentMgr::sendEvent2Client(const CsnList& csns, ChangeOp& change,
+                                           const FailedIds& failures) {
+  const ErrCsns failed = getErrCsns(failures);
+  const auto hasFailed = [&](const AlmRecordPtr& event) { return failed.contains(event->LogId); };
+  change.Before.remove_if(hasFailed);
+  change.After.remove_if(hasFailed);
   processChangeOp(change);
-  traceInfo("CAlmShortCommentMgr::batchChangeAlmEventComment, changed: %d, failed: %d",
-            change.After.size(), countFailedIds(failures));
+  traceInfo("CAlmShortCommentMgr::batchChangeAlmEventComment, LogId size: %d, failedCsn size: %d",
+            csns.size(), failed.size());
 }
 
 void CAlmShortCommentMgr::processChangeOp(const ChangeOp& change) {

@@ -194,7 +194,7 @@ FailedIds CAlmShortCommentMgr::batchChangeEventComment(const CsnList& csns,
         "%d",
         result);
   } else {
-    sendEvent2Client(change, failures);
+    sendEvent2Client(csns, change, failures);
   }
   return failures;
 }

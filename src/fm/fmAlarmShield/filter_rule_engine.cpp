@@ -106,6 +106,18 @@ bool CAlmFiltRuleMgrBase::takeHeld(int32_t id, QzFMAlarmShieldAttrList& into) no
   return true;
 }
 
+void CAlmFiltRuleMgrBase::DelCondListFromMem(const QzFMAlarmShieldAttrList& rules,
+                                             QzFMAlarmShieldAttrList& into) noexcept {
+  for (const QzFMAlarmShieldAttr& rule : rules) {
+    if (rule.FilterID < 1) {
+      traceError("CAlmFiltRuleMgrBase::DelCondListFromMem, ID = %d", rule.FilterID);
+      continue;
+    }
+    while (takeHeld(rule.FilterID, into)) {
+    }
+  }
+}
+
 int32_t CAlmFiltRuleMgrBase::assertShieldAttrExist(QzFMAlarmShieldAttrList& rules,
                                                    StringList& functionIds) const {
   if (rules.size() != functionIds.size()) {

@@ -131,9 +131,9 @@ int32_t CAlmFiltRuleMgrBase::removeObjectHeld(const std::string& fdn,
     });
     if (result != Result::Ok) return Result::Fail;
     processed = found;
-    for (const QzFMAlarmShieldAttr& rule : removal.deleted) takeHeld(rule.FilterID, deleted);
+    DelCondListFromMem(removal.deleted, deleted);
     QzFMAlarmShieldAttrList replaced;
-    for (const QzFMAlarmShieldAttr& rule : removal.updated) takeHeld(rule.FilterID, replaced);
+    DelCondListFromMem(removal.updated, replaced);
     m_ShieldList.splice(m_ShieldList.end(), toHold);
     updated.splice(updated.end(), removal.updated);
     return Result::Ok;

@@ -66,7 +66,13 @@ int32_t CNEAutoSynAttrMgrImpl::needInteruptSyn(const std::string& oid) const {
     traceDebug("CNEAutoSynAttrMgrImpl::needInteruptSyn: %s syn necessary.(Allnet)", oid);
     return Result::Ok;
   }
-  if (const auto* own = find(asStoredName(oid)); own && own->IsRecoverSyn) {
+  // The inventory's own name comes first, and the other reading counts when it has no entry.
+  const CNEAutoSynAttr_t* own = nullptr;
+  for (const std::string& reading : readingsOfName(oid)) {
+    own = find(reading);
+    if (own) break;
+  }
+  if (own && own->IsRecoverSyn) {
     traceDebug("CNEAutoSynAttrMgrImpl::needInterupt: %s syn necessary.", oid);
     return Result::Ok;
   }
@@ -98,41 +104,47 @@ int32_t CNEAutoSynAttrMgrImpl::setNESynAttr(const NameValueList& values) {
 }
 
 int32_t CNEAutoSynAttrMgrImpl::delMO(const std::string& given) {
-  const std::string fdn = asStoredName(given);
-  traceInfo("CNEAutoSynAttrMgrImpl::delMO, fdn is: %s", fdn);
+  // The inventory's own name comes first; the other reading counts when that one takes no entry.
+  const StringList readings = readingsOfName(given);
+  traceInfo("CNEAutoSynAttrMgrImpl::delMO, fdn is: %s", readings.front());
   // The marker of all NEs, or a text that ends with a dot, names no object, so no entry lies below
   // it: the whole network's entry least of all.
-  if (!CAlmValidCheck::namesOneObject(fdn)) return Result::Ok;
+  if (!CAlmValidCheck::namesOneObject(readings.front())) return Result::Ok;
   // The inventory may have forgotten the NE already, and then the current alarms may still tell.
   std::map<std::string, std::string> withAlarms;
   if (CurAlmMgr::instance()->getNEFdnsInAlmList(withAlarms) != Result::Ok) {
     traceError("CNEAutoSynAttrMgrImpl::delMO, the NEs of the current alarms are not known");
   }
   Write_Lock_Guard guard(m_lock);
-  const auto liesByItsFdnBelow = [&](const std::string& oid) {
+  StringList leaving;
+  StringList byTheirFdn;
+  const auto collect = [&](const std::string& fdn) {
     const auto below = [&](const std::string& its) {
       return CAlmValidCheck::isFdnParent(fdn, its, /*includeSelf=*/true);
     };
-    const auto now = fdnNowOf(oid);
-    const auto known = m_fdns.find(oid);
-    const auto alarmed = withAlarms.find(oid);
-    return (now && below(*now)) || (known != m_fdns.end() && below(known->second)) ||
-           (alarmed != withAlarms.end() && below(alarmed->second));
-  };
-  StringList leaving;
-  StringList byTheirFdn;
-  for (const auto& [oid, entry] : m_entries) {
-    traceInfo("CNEAutoSynAttrMgrImpl::delMO mo:%s in rules ", oid);
-    if (CAlmValidCheck::isFdnParent(fdn, oid, /*includeSelf=*/true)) {
-      leaving.push_back(oid);
-    } else if (oid != kWholeNetwork && liesByItsFdnBelow(oid)) {
-      leaving.push_back(oid);
-      byTheirFdn.push_back(oid);
+    const auto liesByItsFdnBelow = [&](const std::string& oid) {
+      const auto now = fdnNowOf(oid);
+      const auto known = m_fdns.find(oid);
+      const auto alarmed = withAlarms.find(oid);
+      return (now && below(*now)) || (known != m_fdns.end() && below(known->second)) ||
+             (alarmed != withAlarms.end() && below(alarmed->second));
+    };
+    for (const auto& [oid, entry] : m_entries) {
+      traceInfo("CNEAutoSynAttrMgrImpl::delMO mo:%s in rules ", oid);
+      if (below(oid)) {
+        leaving.push_back(oid);
+      } else if (oid != kWholeNetwork && liesByItsFdnBelow(oid)) {
+        leaving.push_back(oid);
+        byTheirFdn.push_back(oid);
+      }
     }
-  }
+  };
+  auto fdn = readings.begin();
+  for (; fdn != readings.end() && leaving.empty(); ++fdn) collect(*fdn);
   if (leaving.empty()) return Result::Ok;
   // The entries follow their rows, so that a restart brings none of them back.
-  if (const int32_t result = do_delNEAutoSynAttr(fdn, byTheirFdn); result != Result::Ok) {
+  if (const int32_t result = do_delNEAutoSynAttr(*std::prev(fdn), byTheirFdn);
+      result != Result::Ok) {
     traceError("CNEAutoSynAttrMgrImpl::delMO, do_delNEAutoSynAttr failed");
     return result;
   }

@@ -79,7 +79,7 @@ int32_t QzFMAlmSynOperatorWrapper::SynNEList(const StringList& fdns, FailedNEs& 
     if (SynRun::isServiceStopping(kList)) return Result::Fail;
     std::string oid = fdn;
     int32_t result = ProductCustomizeModuleManager::instance()->fdn2Oid(fdn, oid);
-    if (result == Result::Ok) result = OnlyOneNeSyn(caller, oid, mode);
+    if (result == Result::Ok) result = synchroniseNE(caller, oid, mode, /*storedForm=*/true);
     if (result != Result::Ok) addFdnToErrMap(failures, oid, result);
     report.add(fdn, result == Result::Ok);
     pacing.IncreaseCount();

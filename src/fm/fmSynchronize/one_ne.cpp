@@ -87,11 +87,46 @@ bool dropIfGone(const std::string& fdn) {
   return true;
 }
 
+// An earlier version stored the name of an NE with U+FFFD for each byte that is not UTF-8 or a NUL.
+// The alarms that it stored under such a name belong to no NE now, unless one has that name: they
+// go before the NE's own are raised, so that mediation does not get them twice.
+void dropEarlierVersionAlarms(const NEInfo_t& ne) {
+  if (isPlainName(ne.OID)) return;  // Valid UTF-8, which that version stored as it is.
+  const std::string own = fromStoredName(ne.OID);
+  const std::string mended = toStorableText(own);
+  if (mended == own) return;
+  std::string fdn;
+  if (ProductCustomizeModuleManager::instance()->oid2Fdn(mended, fdn) != Result::Ok ||
+      GetZoneInfoByNe(fdn) != kNEInNoZone) {
+    return;
+  }
+  SynRun::deleteAlarmsOf(mended);
+}
+
+// The stored form of an NE that a host names in either form.
+std::string storedOidOf(const std::string& given) {
+  const StringList readings = readingsOfName(given);
+  if (readings.size() == 1) return readings.front();
+  std::string fdn;
+  const bool known =
+      ProductCustomizeModuleManager::instance()->oid2Fdn(readings.front(), fdn) == Result::Ok &&
+      GetZoneInfoByNe(fdn) != kNEInNoZone;
+  return known ? readings.front() : readings.back();
+}
+
+// The alarm's NE is in its stored form already. The object is named as the device names it, and
+// rules see it as the store will hold it.
 bool isShielded(const AlmRecord_t& alarm) {
   const FMAlmShieldApiImpl& check = *FMAlmShieldApiImpl::instance();
-  if (alarm.LogType != RecordType::SynchronisedAlarm) return check.isNeedShield(alarm);
+  const bool plainObject = isPlainName(alarm.FDN);
+  if (alarm.LogType != RecordType::SynchronisedAlarm && plainObject) {
+    return check.isNeedShield(alarm);
+  }
   AlmRecord_t asRulesKnowIt = alarm;
-  asRulesKnowIt.LogType = RecordType::Alarm;
+  if (!plainObject) asRulesKnowIt.FDN = toStoredName(alarm.FDN);
+  if (asRulesKnowIt.LogType == RecordType::SynchronisedAlarm) {
+    asRulesKnowIt.LogType = RecordType::Alarm;
+  }
   return check.isNeedShield(asRulesKnowIt);
 }
 
@@ -126,9 +161,14 @@ int32_t QzFMAlmSynOperatorWrapper::setSystemSynFlag(bool flag) {
 }
 
 int32_t QzFMAlmSynOperatorWrapper::OnlyOneNeSyn(const ITOpInfo& caller, const std::string& oid,
-                                                int32_t mode) const try {
+                                                int32_t mode) const {
+  return synchroniseNE(caller, oid, mode, /*storedForm=*/false);
+}
+
+int32_t QzFMAlmSynOperatorWrapper::synchroniseNE(const ITOpInfo& caller, const std::string& oid,
+                                                 int32_t mode, bool storedForm) const try {
   const FunctionTrace scope(kOperation);
-  NEInfo_t ne{.OID = asStoredName(oid)};
+  NEInfo_t ne{.OID = storedForm ? oid : storedOidOf(oid)};
   const int32_t mapped = ProductCustomizeModuleManager::instance()->oid2Fdn(ne.OID, ne.FDN);
   if (mapped != Result::Ok) return mapped;
   if (dropIfGone(ne.FDN) || SynRun::isServiceStopping(kOperation)) return Result::Fail;
@@ -142,6 +182,7 @@ int32_t QzFMAlmSynOperatorWrapper::OnlyOneNeSyn(const ITOpInfo& caller, const st
   if (const int32_t known = SynRun::knowShieldRules(); known != Result::Ok) return known;
   ReportedAlarms alarms = device.reported();
   filterByShieldRule(alarms);
+  dropEarlierVersionAlarms(ne);
   return SynAlmLog(ne.OID, alarms);
 } catch (...) {
   traceError("OnlyOneNeSyn, throw some exception, szOid:%s", oid);

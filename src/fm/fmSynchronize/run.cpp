@@ -1,5 +1,7 @@
 #include "src/fm/fmSynchronize/run.h"
 
+#include <algorithm>
+
 #include "fm/ne_synchronisation_task.h"
 #include "platform/base/service_flag.h"
 #include "platform/base/trace.h"
@@ -31,6 +33,12 @@ bool isServiceStopping(const char* operation) {
   return true;
 }
 
+bool mayBeKeptByStop(int32_t result) {
+  if (result == Result::Ok) return false;
+  return result == Result::NotRunning ||
+         CFMServiceFlag::instance()->getServiceStatus() == CFMServiceFlag::kStopping;
+}
+
 ITOpInfo serviceAsCaller(const char* operation) {
   ITOpInfo caller;
   if (CFMCallSMImpl::instance()->getServiceToken(caller.Token) != Result::Ok) {
@@ -47,7 +55,7 @@ int32_t listNetwork(StringList& fdns) {
 
 void deleteAlarmsOf(const std::string& goneNE) {
   bool deletedAny = false;
-  const int32_t result = CurAlmMgr::instance()->delNEAlarms(goneNE, deletedAny);
+  const int32_t result = CurAlmMgr::instance()->delNEAlarmsHeldAs(goneNE, deletedAny);
   if (result != Result::Ok) traceError("delNEAlarms, NE:%s keeps its alarms: %d", goneNE, result);
 }
 
@@ -63,6 +71,11 @@ int32_t Tally::result() const {
 bool Tally::wasCutShort(int32_t listResult) const {
   if (Result::isOkOrPartial(listResult)) return false;
   return static_cast<size_t>(countFailedIds(failures)) < attempted;
+}
+
+bool Tally::mayBeKeptByStop() const {
+  return std::ranges::any_of(
+      failures, [](const auto& entry) { return SynRun::mayBeKeptByStop(entry.first); });
 }
 
 Announcement::Announcement(int32_t begins, int32_t ends, const FailedNEs& failures,

@@ -10,8 +10,21 @@
 
 namespace Zovoru::SynRun {
 
+struct Access {
+  // OnlyOneNeSyn for an NE that a run names in its stored form.
+  [[nodiscard]] static int32_t synchronise(const QzFMAlmSynOperatorWrapper& synchroniser,
+                                           const ITOpInfo& caller, const std::string& oid,
+                                           int32_t mode) {
+    return synchroniser.synchroniseNE(caller, oid, mode, /*storedForm=*/true);
+  }
+};
+
 // Traces under the operation's name when it is.
 bool isServiceStopping(const char* operation);
+
+// Whether a stop of the service may be what kept an NE from the synchronisation that answered
+// this: the service is stopping, or the platform refused the work. Such an NE stays due.
+bool mayBeKeptByStop(int32_t result);
 
 // Without the service's token, the run goes on with the empty one.
 ITOpInfo serviceAsCaller(const char* operation);
@@ -25,7 +38,8 @@ CFMDelayCounter pacing();
 // does not know them must not store what they would hide.
 [[nodiscard]] int32_t knowShieldRules();
 
-// Takes an OID or an FDN. A failure is only traced: the task's next run tries again.
+// Takes an OID or an FDN as the store holds it. A failure is only traced: the task's next run
+// tries again.
 void deleteAlarmsOf(const std::string& goneNE);
 
 struct Tally {
@@ -38,6 +52,8 @@ struct Tally {
   // Whether the SynNEList that gave this result ended before its last NE. The failures alone would
   // then make the run look better than it was.
   bool wasCutShort(int32_t listResult) const;
+  // Whether a stop may have kept one of the NEs that failed from its synchronisation.
+  bool mayBeKeptByStop() const;
 };
 
 // The notices that open and close a run for clients. Made, it sends the one that opens; a run that

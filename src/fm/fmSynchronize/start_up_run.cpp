@@ -44,7 +44,7 @@ int32_t wholeNetwork(const QzFMAlmSynOperatorWrapper& synchroniser, SynRun::Tall
 
 int32_t oneNE(const QzFMAlmSynOperatorWrapper& synchroniser, const ITOpInfo& caller,
               const std::string& oid) {
-  const int32_t result = synchroniser.OnlyOneNeSyn(caller, oid, SynMode::StartUp);
+  const int32_t result = SynRun::Access::synchronise(synchroniser, caller, oid, SynMode::StartUp);
   if (result != Result::Ok) {
     traceError("QzFMAlmSynOperatorWrapper::SystemStartSyn: syn Ne %s failed, return value: %d", oid,
                result);

@@ -44,7 +44,8 @@ class TimedRun {
            int64_t{cycleDays} * kSecondsPerDay - QzFMAlmSynOperatorWrapper::kCycleLeewaySeconds;
   }
 
-  // A run that did not get to every NE leaves the network due.
+  // A run that did not get to every NE, or that a stop may have kept from one, leaves the network
+  // due.
   int32_t wholeNetwork(const CNEAutoSynAttr_t& entry) {
     SynRun::Announcement announcement(SynNotify::TimedBegins, SynNotify::TimedEnds,
                                       m_tally.failures);
@@ -60,6 +61,7 @@ class TimedRun {
     traceInfo("QzFMAlmSynOperatorWrapper::TimeAutoSyn, SynNEList return value: %d", listResult);
     announcement.endList(listResult);
     if (m_tally.wasCutShort(listResult)) return listResult;
+    if (m_tally.mayBeKeptByStop()) return m_tally.result();
     CNEAutoSynAttrMgr::instance()->setNEAutoSynTime(entry.NeOid, m_now);
     traceInfo("TimeAutoSyn, setNEAutoSynTime is: %d", m_now);
     return m_tally.result();
@@ -87,13 +89,14 @@ class TimedRun {
     return m_tally.result();
   }
 
-  // An NE that fails waits for its next turn like any other.
+  // An NE that fails waits for its next turn like any other, unless a stop kept it from this one.
   void oneNE(const ITOpInfo& caller, const std::string& oid) {
-    const int32_t result = m_synchroniser.OnlyOneNeSyn(caller, oid, SynMode::Timed);
+    const int32_t result = SynRun::Access::synchronise(m_synchroniser, caller, oid, SynMode::Timed);
     m_tally.count(oid, result);
     traceDebug(
         "QzFMAlmSynOperatorWrapper::TimeAutoSyn, Sync NE:%s, return value:%d, lCurTime= %ld ", oid,
         result, m_now);
+    if (SynRun::mayBeKeptByStop(result)) return;
     CNEAutoSynAttrMgr::instance()->setNEAutoSynTime(oid, m_now);
   }
 

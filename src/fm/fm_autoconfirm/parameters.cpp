@@ -148,8 +148,9 @@ int32_t QzFMAutoAckAlarm::restartAutoConfirmTask(const std::string& startTime) {
 bool QzFMAutoAckAlarm::moveTimer(const std::string& startTime, const std::string& previous) {
   if (setTimer(startTime) != Result::Ok) return false;
   if (restartTimer() == Result::Ok) return true;
-  traceError("QzFMAutoAckAlarm::setAckCond restartAutoConfirmTask, strAckStartTime:%s failed!",
-             startTime);
+  traceError(
+      "QzFMAutoAckAlarm::setAckCond restartAutoConfirmTask, strAckStartTime:%s to DB failed!",
+      startTime);
   // The task runs as it did, and its parameters say so again.
   if (setTimer(previous) != Result::Ok) noteTimerBehind(previous);
   return false;

@@ -147,6 +147,29 @@ std::list<AlarmInfo_t> kindsOf(const RedefineAttrList& rules, const RedefineAttr
   return kinds;
 }
 
+// The base names of the kinds of the rules, and of the kinds that they leave.
+AlmExpList getOrigAlarmExp(SAConnection& db, const RedefineAttrList& rules,
+                           const RedefineAttrList& oldRules) {
+  const std::list<AlarmInfo_t> kinds = kindsOf(rules, oldRules);
+  AlmExpList entries;
+  if (kinds.empty()) {
+    traceInfo("buildExpList, no alarmName need update!");
+    return entries;
+  }
+  CFMDBUtil::getAlarmExp(db, kinds, entries);
+  traceInfo("after get alarmExp, size:%d,%d", kinds.size(), entries.size());
+  return entries;
+}
+
+// Clients that hold names of an older version must learn that these changed, so the names change
+// with the version or not at all.
+void raiseVersion(SAConnection& db) {
+  const int32_t raised = AlmExpVersionID::instance()->upgradeVersion(db);
+  if (raised == Result::Ok) return;
+  traceError("when setAlarmRedefineAttr, upgradeVersion fail, code is %d", raised);
+  throw SAException("the version of the alarm names cannot be raised");
+}
+
 NameChanges buildExpListEx(int32_t operation, const RedefineAttrList& rules,
                            const RedefineAttrList& oldRules, const AlmExpList& allBaseNames,
                            Renamings stillRenaming, NamesInForce namesInForce) {
@@ -258,12 +281,13 @@ CAlarmRedefineMgr::NamedChange CAlarmRedefineMgr::changeWithNames(
         changes = {};
         if (changed.empty()) return;
         const RedefineAttrList rules = formsOf(changed, storedForms);
-        AlmExpList allBaseNames;
-        CFMDBUtil::getAlarmExp(db, kindsOf(rules, oldRules), allBaseNames);
+        const AlmExpList allBaseNames = getOrigAlarmExp(db, rules, oldRules);
         const Renamings stillRenaming =
             renamingsOf(CAlarmRedefineTableOperator::readRenamingRules(db));
         changes = buildExpListEx(operation, rules, oldRules, allBaseNames, stillRenaming, inForce);
-        if (!changes.entries.empty()) stage->store(db, changes.entries);
+        if (changes.entries.empty()) return;
+        stage->store(db, changes.entries);
+        raiseVersion(db);
       });
   NamedChange named{formsOf(changedRules, storedForms)};
   traceInfo("after build Exp , size:%d, %d, %d, %d", named.done.size(), changes.entries.size(),
