@@ -48,6 +48,8 @@ class TemporaryCluster {
 
   void start() const { control("start"); }
   void stop() const { control("stop"); }
+  // Stops the server at once, without a checkpoint, as a crash does.
+  void crash() const { control("crash"); }
   std::string setting() const;
 
  private:

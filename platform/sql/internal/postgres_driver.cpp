@@ -27,6 +27,8 @@ constexpr const char* kTakeWriteTurn =
     "select pg_advisory_xact_lock(hashtext('zovoru-fm.' || current_schema()))";
 // The server's code for a lock that `lock_timeout` has given up on.
 constexpr std::string_view kLockTimedOut = "55P03";
+// What the server answers when asked about a transaction id that it has not handed out.
+constexpr std::string_view kInvalidParameter = "22023";
 
 // The "C" collation orders text by its bytes, as SQLite does. A b-tree entry holds at most about
 // 2,700 bytes, so long texts are kept unique by a hash index, which compares the texts themselves
@@ -134,9 +136,14 @@ std::string serverKeepAlives() {
 class PostgresSession final : public DriverSession {
  public:
   PostgresSession(const std::string& url, std::chrono::milliseconds timeOut)
+      : PostgresSession(url, timeOut, timeOut) {}
+
+  // Connects and waits for locks at most `wait` until lockTimeOutAsSet().
+  PostgresSession(const std::string& url, std::chrono::milliseconds timeOut,
+                  std::chrono::milliseconds wait)
       : m_url(url), m_timeOut(timeOut) {
     parseWellFormed(url);
-    const auto seconds = std::to_string(std::chrono::ceil<std::chrono::seconds>(timeOut).count());
+    const auto seconds = std::to_string(std::chrono::ceil<std::chrono::seconds>(wait).count());
     // The URL overrides what comes before it, and what comes after it overrides the URL.
     std::vector<const char*> keys{"connect_timeout", "keepalives"};
     std::vector<const char*> values{seconds.c_str(), "1"};
@@ -150,8 +157,7 @@ class PostgresSession final : public DriverSession {
     if (PQstatus(handle()) != CONNECTION_OK) throw lastError();
     PQsetNoticeProcessor(
         handle(), [](void*, const char* notice) { traceDebug("PostgreSQL %s", notice); }, nullptr);
-    run("set lock_timeout = " + std::to_string(std::max<int64_t>(timeOut.count(), 1)) + "; " +
-        serverKeepAlives());
+    run(lockTimeOut(wait) + "; " + serverKeepAlives());
   }
 
   const Dialect& dialect() const override { return kDialect; }
@@ -214,14 +220,18 @@ class PostgresSession final : public DriverSession {
   }
 
   // The transaction holds the schema's turn to write until it has ended, so a session that has
-  // waited for the turn reads the final outcome.
-  bool lastCommitTookEffect() override {
-    if (m_transactionId.empty()) throw SAException("no transaction that writes has begun");
-    PostgresSession asking(m_url, m_timeOut);
-    asking.beginWithTurn("");
-    const Reply status(asking.run("select pg_xact_status('" + m_transactionId + "'::xid8)"));
-    if (PQgetisnull(status.get(), 0, 0)) throw SAException("the server no longer knows");
-    return std::string_view(PQgetvalue(status.get(), 0, 0)) == "committed";
+  // waited for the turn reads the final outcome. The server may be restarting, and this
+  // connection is gone, so the session that asks is a new one, which goes on in its place.
+  std::unique_ptr<DriverSession> settleLastCommit(bool& committed,
+                                                  std::chrono::milliseconds wait) override {
+    if (m_transactionId.empty()) throw CommitOutcomeUnknown("no transaction that writes has begun");
+    auto asking = std::make_unique<PostgresSession>(m_url, m_timeOut, wait);
+    const std::string status = asking->statusOf(m_transactionId);
+    if (status.empty()) throw CommitOutcomeUnknown("the server no longer knows");
+    if (status == "in progress") throw SAException("the transaction has not ended yet");
+    asking->run("rollback; " + lockTimeOut(m_timeOut));
+    committed = status == "committed";
+    return asking;
   }
 
   void rollback() override {
@@ -308,6 +318,23 @@ class PostgresSession final : public DriverSession {
  private:
   PGconn* handle() const { return m_db.get(); }
   Reply run(const std::string& sql) { return checked(PQexec(handle(), sql.c_str())); }
+
+  static std::string lockTimeOut(std::chrono::milliseconds wait) {
+    return "set lock_timeout = " + std::to_string(std::max<int64_t>(wait.count(), 1));
+  }
+
+  // The status of a transaction, as the server spells it, or the empty text when the server no
+  // longer knows. One whose id lies beyond the last that the server knows after a crash has left
+  // no record there, so it has not committed.
+  std::string statusOf(const std::string& transactionId) {
+    beginWithTurn("");
+    const Reply status(
+        PQexec(handle(), ("select pg_xact_status('" + transactionId + "'::xid8)").c_str()));
+    if (succeeded(status))
+      return PQgetisnull(status.get(), 0, 0) ? "" : PQgetvalue(status.get(), 0, 0);
+    if (std::string_view(sqlStateOf(status.get())) != kInvalidParameter) throw lastError();
+    return "not begun";
+  }
 
   // Begins a transaction with the turn to write, selecting `more` beside it. The lock's time-out
   // ends the transaction, so each new attempt begins it anew; each waits `lock_timeout` on the
@@ -495,6 +522,8 @@ class PostgresStatement final : public DriverStatement {
   }
 
   ~PostgresStatement() override { m_session.deallocateLater(std::move(m_name)); }
+
+  const DriverSession& session() const override { return m_session; }
 
   void execute(std::span<const SqlValue> values) override {
     close();
