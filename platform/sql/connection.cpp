@@ -123,7 +123,7 @@ void SAConnection::settleLostCommit(const CommitOutcomeUnknown& lost) {
       m_broken = true;
       throw lost;
     } catch (const SAException& error) {
-      if (Clock::now() + pause >= giveUpAt) {
+      if (Clock::now() >= giveUpAt) {
         traceError("SAConnection::commit, whether it has committed is unknown: %s", error.what());
         m_broken = true;
         throw lost;
@@ -131,7 +131,7 @@ void SAConnection::settleLostCommit(const CommitOutcomeUnknown& lost) {
       traceWarning("SAConnection::commit, the database cannot tell yet: %s; asking again",
                    error.what());
     }
-    std::this_thread::sleep_for(pause);
+    std::this_thread::sleep_until(std::min(Clock::now() + pause, giveUpAt));
     pause = std::min(pause * 2, kLongestPause);
   }
   if (!committed) throw SAException("the transaction has not committed");

@@ -44,15 +44,17 @@ struct FailingFile {
 
 std::atomic<int> g_logSyncToFail = 0;  // Of those at a commit, from 1; 0 for none.
 std::atomic<int> g_logSyncsSeen = 0;
+std::atomic<bool> g_lasting = false;
 thread_local bool t_committing = false;
 
 sqlite3_file* realOf(sqlite3_file* file) { return reinterpret_cast<FailingFile*>(file)->real; }
 
 int failingSync(sqlite3_file* file, int flags) {
   auto* self = reinterpret_cast<FailingFile*>(file);
-  if (self->isLog && std::exchange(t_committing, false) && g_logSyncToFail > 0 &&
-      ++g_logSyncsSeen == g_logSyncToFail) {
-    return SQLITE_IOERR_FSYNC;
+  if (self->isLog && g_logSyncToFail > 0) {
+    const bool atCommit = std::exchange(t_committing, false);
+    if (g_lasting && g_logSyncsSeen >= g_logSyncToFail) return SQLITE_IOERR_FSYNC;
+    if (atCommit && ++g_logSyncsSeen == g_logSyncToFail) return SQLITE_IOERR_FSYNC;
   }
   return self->real->pMethods->xSync(self->real, flags);
 }
@@ -149,9 +151,10 @@ void installFailingFiles() {
 
 void FailingLogSync::prepare() { installFailingFiles(); }
 
-FailingLogSync::FailingLogSync(int nth) {
+FailingLogSync::FailingLogSync(int nth, bool lasting) {
   installFailingFiles();
   g_logSyncsSeen = 0;
+  g_lasting = lasting;
   g_logSyncToFail = nth;
   setStatementObserver([](std::string_view sql) { t_committing = sql == "commit"; });
 }

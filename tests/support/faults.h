@@ -64,7 +64,8 @@ class FailingLogSync {
   // Only connections that open after this can fail so.
   static void prepare();
 
-  explicit FailingLogSync(int nth = 1);
+  // A lasting fault fails every sync of a log after the nth too, as a disk that stays full.
+  explicit FailingLogSync(int nth = 1, bool lasting = false);
   ~FailingLogSync();
   FailingLogSync(const FailingLogSync&) = delete;
   FailingLogSync& operator=(const FailingLogSync&) = delete;

@@ -1,0 +1,90 @@
+// Commits whose outcome the database cannot tell within poolTimeOut: the caller learns that it is
+// unknown, within a bound, and the platform goes on once the database is back.
+#include "platform/sql/guard.h"
+#include "tests/support/faults.h"
+#include "tests/support/fixtures.h"
+
+namespace Zovoru::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPoolTimeOut = 500ms;
+
+class UnknownCommit : public HostTest {
+ protected:
+  int32_t insert(bool& outcomeUnknown) {
+    return withTransaction(
+        "insert", Result::InsertFailed,
+        [](SAConnection& db) {
+          executeSql(db, "insert into tbl_fdn (ID, FDN) values (7, '.7')");
+          return Result::Ok;
+        },
+        outcomeUnknown);
+  }
+
+  static int32_t count(int32_t& rows) {
+    return queryNumber("count", "select count(*) from tbl_fdn where FDN = '.7'", rows);
+  }
+};
+
+TEST_F(UnknownCommit, OnAServerThatStaysAwayIsToldWithinABound) {
+  const TemporaryCluster server;
+  ASSERT_OK(
+      startPlatform({.database = server.setting(), .poolTimeOut = kPoolTimeOut}, host.services()));
+  bool unknown = false;
+  int32_t result = 0;
+  Clock::time_point lostAt;
+  {
+    const LostCommitAnswer lost(1, [&] {
+      server.crash();
+      lostAt = Clock::now();
+    });
+    result = insert(unknown);
+    ASSERT_TRUE(lost.happened());
+  }
+  const auto waited = Clock::now() - lostAt;
+  EXPECT_EQ(result, Result::InsertFailed);
+  EXPECT_TRUE(unknown);
+  EXPECT_GE(waited, kPoolTimeOut - 100ms);
+  EXPECT_LT(waited, kPoolTimeOut + 3s);
+
+  server.start();
+  int32_t rows = 0;
+  EXPECT_OK(count(rows));
+  EXPECT_EQ(rows, 1) << "the server had committed";
+  stopPlatform();
+}
+
+// A disk that stays full fails the commit that would settle the outcome too.
+TEST_F(UnknownCommit, OnADiskThatStaysFullIsToldWithinABound) {
+  const TemporaryDatabase database(Backend::SQLite);
+  FailingLogSync::prepare();
+  ASSERT_OK(startPlatform({.database = database.setting(), .poolTimeOut = kPoolTimeOut},
+                          host.services()));
+  bool unknown = false;
+  int32_t result = 0;
+  const auto started = Clock::now();
+  {
+    const FailingLogSync full(1, /*lasting=*/true);
+    result = insert(unknown);
+    ASSERT_TRUE(full.happened());
+  }
+  const auto waited = Clock::now() - started;
+  EXPECT_EQ(result, Result::InsertFailed);
+  EXPECT_TRUE(unknown);
+  EXPECT_LT(waited, kPoolTimeOut + 3s);
+
+  // With room again, the next write settles it for good.
+  int32_t rows = 0;
+  EXPECT_OK(count(rows));
+  EXPECT_EQ(rows, 0);
+  EXPECT_OK(insert(unknown));
+  EXPECT_OK(count(rows));
+  EXPECT_EQ(rows, 1);
+  stopPlatform();
+}
+
+}  // namespace
+}  // namespace Zovoru::test
