@@ -53,6 +53,7 @@ void SAConnection::returnStatement(const std::string& sql,
     if (m_statementsOnLoan == 0) m_formerSessions.clear();
     return;
   }
+  if (m_statementsOnLoan == 0) m_formerSessions.clear();
   statement->close();
   if (m_idleStatements.size() >= kMaxIdleStatements) m_idleStatements.clear();
   try {

@@ -16,13 +16,14 @@
 
 namespace Zovoru {
 
-// A prepared statement. Columns count from 0. A null reads as 0 or as the empty text.
 class DriverSession;
 
+// A prepared statement. Columns count from 0. A null reads as 0 or as the empty text.
 class DriverStatement {
  public:
   virtual ~DriverStatement() = default;
 
+  // That prepared it.
   virtual const DriverSession& session() const = 0;
 
   // Inside a transaction, a failure undoes this statement only. The rows are those of this moment,

@@ -138,7 +138,8 @@ class PostgresSession final : public DriverSession {
   PostgresSession(const std::string& url, std::chrono::milliseconds timeOut)
       : PostgresSession(url, timeOut, timeOut) {}
 
-  // Connects and waits for locks at most `wait` until lockTimeOutAsSet().
+  // Connects, and waits for a lock, at most `wait`, which may be less than the `timeOut` of the
+  // session's later work.
   PostgresSession(const std::string& url, std::chrono::milliseconds timeOut,
                   std::chrono::milliseconds wait)
       : m_url(url), m_timeOut(timeOut) {
