@@ -168,6 +168,8 @@ TEST_F(FailedLogSync, AnswersAsTheNextProcessFindsTheTables) {
       EXPECT_THAT(differences(state(), after, change.followUp), IsEmpty());
     } else {
       EXPECT_THAT(differences(stored(), before.stored), IsEmpty()) << "answered " << result;
+      EXPECT_OK(change.run()) << "the retry";
+      EXPECT_THAT(differences(state(), after, change.followUp), IsEmpty()) << "the retry";
     }
     if (HasFailure()) break;
   }
