@@ -3,6 +3,7 @@
 #include "platform/sql/guard.h"
 #include "tests/support/faults.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/trace_seam.h"
 
 namespace Zovoru::test {
 namespace {
@@ -54,6 +55,31 @@ TEST_F(UnknownCommit, OnAServerThatStaysAwayIsToldWithinABound) {
   int32_t rows = 0;
   EXPECT_OK(count(rows));
   EXPECT_EQ(rows, 1) << "the server had committed";
+  stopPlatform();
+}
+
+// A server that crashes before the commit reaches it tells, once it is back, that nothing has
+// committed, although it may not remember that the transaction began.
+TEST_F(UnknownCommit, ThatTheServerNeverTookFailsOnceItIsBack) {
+  const TemporaryCluster server;
+  ASSERT_OK(startPlatform({.database = server.setting()}, host.services()));
+  const auto seam = std::make_shared<TraceSeam>("; asking again", [&] { server.start(); });
+  setTraceLogger(std::make_shared<spdlog::logger>("seam", seam));
+  bool unknown = true;
+  int32_t result = 0;
+  {
+    const BeforeStatement crashing("commit", 1, [&] { server.crash(); });
+    result = insert(unknown);
+    ASSERT_TRUE(crashing.happened());
+  }
+  installHostServices(host.services());
+  if (!seam->happened()) server.start();
+  EXPECT_TRUE(seam->happened());
+  EXPECT_EQ(result, Result::InsertFailed);
+  EXPECT_FALSE(unknown);
+  int32_t rows = 0;
+  EXPECT_OK(count(rows));
+  EXPECT_EQ(rows, 0);
   stopPlatform();
 }
 

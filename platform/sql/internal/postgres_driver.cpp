@@ -205,12 +205,10 @@ class PostgresSession final : public DriverSession {
     const OwnWriteTurn ending = std::move(m_turn);
     m_statementSavepoint = false;
     const bool writing = std::exchange(m_writing, false);
-    Reply answer;
-    try {
-      answer = run(withPendingControls("commit"));
-    } catch (const SAException& error) {
-      // A server that answers has refused the commit; one that has gone may have taken it first.
-      if (PQstatus(handle()) == CONNECTION_OK) throw;
+    const Reply answer(PQexec(handle(), withPendingControls("commit").c_str()));
+    if (!succeeded(answer)) {
+      const SAException error = lastError();
+      if (!writing || refusedByServer(answer.get())) throw error;
       throw CommitOutcomeUnknown(error.what());
     }
     // An aborted transaction answers the commit with a rollback, not with an error.
@@ -356,6 +354,16 @@ class PostgresSession final : public DriverSession {
   static const char* sqlStateOf(const PGresult* reply) {
     const char* state = PQresultErrorField(reply, PG_DIAG_SQLSTATE);
     return state ? state : "";
+  }
+
+  // Only an error that the server sends while the session goes on refuses a commit. The client
+  // library's own errors, for a connection that is gone, and an error that ends the session, as a
+  // server that stops sends, may come after the server has taken the commit.
+  bool refusedByServer(const PGresult* reply) const {
+    const char* severity =
+        reply ? PQresultErrorField(reply, PG_DIAG_SEVERITY_NONLOCALIZED) : nullptr;
+    return PQstatus(handle()) == CONNECTION_OK && *sqlStateOf(reply) != '\0' && severity &&
+           std::string_view(severity) == "ERROR";
   }
 
   static bool succeeded(const Reply& reply) {
