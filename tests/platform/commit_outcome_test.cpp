@@ -3,6 +3,7 @@
 #include "platform/sql/guard.h"
 #include "tests/support/faults.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/forwarder.h"
 #include "tests/support/trace_seam.h"
 
 namespace Zovoru::test {
@@ -55,6 +56,29 @@ TEST_F(UnknownCommit, OnAServerThatStaysAwayIsToldWithinABound) {
   int32_t rows = 0;
   EXPECT_OK(count(rows));
   EXPECT_EQ(rows, 1) << "the server had committed";
+  stopPlatform();
+}
+
+// The server takes the commit, and its answer is lost as it crashes; it is back only after the
+// first question whether the transaction has committed has failed.
+TEST_F(UnknownCommit, WhoseAnswerIsLostAsTheServerRestartsIsAnsweredAsTheServerDecided) {
+  const TemporaryCluster server;
+  Forwarder forwarder(server.directory());
+  ASSERT_OK(startPlatform({.database = forwarder.setting()}, host.services()));
+  const auto seam = std::make_shared<TraceSeam>("; asking again", [&] { server.start(); });
+  setTraceLogger(std::make_shared<spdlog::logger>("seam", seam));
+  forwarder.loseAnswerTo("commit", [&] { server.crash(); });
+  bool unknown = true;
+  const int32_t result = insert(unknown);
+  installHostServices(host.services());
+  if (!seam->happened()) server.start();
+  EXPECT_TRUE(forwarder.lost());
+  EXPECT_TRUE(seam->happened());
+  EXPECT_OK(result);
+  EXPECT_FALSE(unknown);
+  int32_t rows = 0;
+  EXPECT_OK(count(rows));
+  EXPECT_EQ(rows, 1);
   stopPlatform();
 }
 

@@ -51,6 +51,8 @@ class TemporaryCluster {
   // Stops the server at once, without a checkpoint, as a crash does.
   void crash() const { control("crash"); }
   std::string setting() const;
+  // Where the server's socket is.
+  const std::filesystem::path& directory() const { return m_directory.path(); }
 
  private:
   void control(const std::string& action, const std::string& password = "") const;
