@@ -1,5 +1,7 @@
 #include "platform/sql/connection.h"
 
+#include <thread>
+
 #include "platform/base/text.h"
 #include "platform/base/trace.h"
 #include "platform/sql/exception.h"
@@ -12,11 +14,16 @@ namespace {
 // Well above the number of fixed statements. Only generated texts can fill the cache.
 constexpr size_t kMaxIdleStatements = 256;
 
+// Between the questions whether a commit whose answer was lost has taken effect.
+constexpr std::chrono::milliseconds kFirstPause{50};
+constexpr std::chrono::milliseconds kLongestPause{1000};
+
 }  // namespace
 
 SAConnection::SAConnection(const std::string& database, std::chrono::milliseconds timeOut,
                            std::shared_ptr<DatabaseClaim> claim)
-    : m_claim(std::move(claim)),
+    : m_timeOut(timeOut),
+      m_claim(std::move(claim)),
       m_session(openSession(database, timeOut,
                             m_claim ? FileCreation::Refused : FileCreation::Allowed)) {}
 
@@ -33,11 +40,20 @@ void SAConnection::beforeStatement(std::string_view sql) {
 
 std::unique_ptr<DriverStatement> SAConnection::borrowStatement(const std::string& sql) {
   auto idle = m_idleStatements.extract(sql);
-  return idle ? std::move(idle.mapped()) : m_session->prepare(sql);
+  auto statement = idle ? std::move(idle.mapped()) : m_session->prepare(sql);
+  ++m_statementsOnLoan;
+  return statement;
 }
 
 void SAConnection::returnStatement(const std::string& sql,
                                    std::unique_ptr<DriverStatement> statement) noexcept {
+  --m_statementsOnLoan;
+  if (!m_formerSessions.empty() && &statement->session() != m_session.get()) {
+    statement.reset();
+    if (m_statementsOnLoan == 0) m_formerSessions.clear();
+    return;
+  }
+  if (m_statementsOnLoan == 0) m_formerSessions.clear();
   statement->close();
   if (m_idleStatements.size() >= kMaxIdleStatements) m_idleStatements.clear();
   try {
@@ -86,20 +102,49 @@ void SAConnection::commit() {
 }
 
 // Callers keep in memory what they have stored, so an answer that is lost must not pass for a
-// failure while the database has committed.
+// failure while the database has committed. The database may be restarting, or out of room for a
+// moment: it is asked again, each time as a new connection would be had, until it answers or the
+// time that a caller waits for a connection has passed.
 void SAConnection::settleLostCommit(const CommitOutcomeUnknown& lost) {
   traceError("SAConnection::commit, the answer to the commit is lost: %s", lost.what());
   if (!m_writing) throw lost;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point giveUpAt = Clock::now() + m_timeOut;
+  std::chrono::milliseconds pause = kFirstPause;
   bool committed = false;
-  try {
-    committed = m_session->lastCommitTookEffect();
-  } catch (const SAException& error) {
-    traceError("SAConnection::commit, whether it has committed is unknown: %s", error.what());
-    m_broken = true;
-    throw lost;
+  while (true) {
+    try {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUpAt - Clock::now());
+      if (auto next = m_session->settleLastCommit(committed, std::max(left, kFirstPause))) {
+        goOnWith(std::move(next));
+      }
+      break;
+    } catch (const CommitOutcomeUnknown& error) {
+      traceError("SAConnection::commit, whether it has committed is unknown: %s", error.what());
+      m_broken = true;
+      throw lost;
+    } catch (const SAException& error) {
+      if (Clock::now() >= giveUpAt) {
+        traceError("SAConnection::commit, whether it has committed is unknown: %s", error.what());
+        m_broken = true;
+        throw lost;
+      }
+      traceWarning("SAConnection::commit, the database cannot tell yet: %s; asking again",
+                   error.what());
+    }
+    std::this_thread::sleep_until(std::min(Clock::now() + pause, giveUpAt));
+    pause = std::min(pause * 2, kLongestPause);
   }
   if (!committed) throw SAException("the transaction has not committed");
   traceWarning("SAConnection::commit, the transaction has committed");
+}
+
+// The statements prepared on the session that is given up go with it. Those on loan keep it until
+// they come back.
+void SAConnection::goOnWith(std::unique_ptr<DriverSession> session) noexcept {
+  m_idleStatements.clear();
+  std::unique_ptr<DriverSession> old = std::exchange(m_session, std::move(session));
+  if (m_statementsOnLoan > 0) m_formerSessions.push_back(std::move(old));
 }
 
 void SAConnection::rollback() noexcept {

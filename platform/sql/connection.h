@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/base/export.h"
 #include "platform/sql/driver.h"
@@ -52,7 +53,11 @@ class ZOVORU_PLATFORM_API SAConnection {
   // A lost answer throws CommitOutcomeUnknown only when the database cannot tell whether the
   // transaction has committed; otherwise the commit returns or throws as the outcome was.
   void commit();
+  // Asks, within the connection's time-out, until the database tells the outcome of the commit
+  // that threw `lost`, and goes on with a session that works. Returns when it has committed, and
+  // throws SAException when it has not, or `lost` when that cannot be known.
   void settleLostCommit(const CommitOutcomeUnknown& lost);
+  void goOnWith(std::unique_ptr<DriverSession> session) noexcept;
   void rollback() noexcept;
   // Between these, the statements of a transaction share the savepoint of its innermost part.
   void shareSavepoint(bool shared) noexcept { m_session->shareSavepoint(shared); }
@@ -61,9 +66,13 @@ class ZOVORU_PLATFORM_API SAConnection {
     m_session->copyRows(table, columns, values);
   }
 
+  std::chrono::milliseconds m_timeOut;
   std::shared_ptr<DatabaseClaim> m_claim;
   std::unique_ptr<DriverSession> m_session;
   std::unordered_map<std::string, std::unique_ptr<DriverStatement>> m_idleStatements;
+  int m_statementsOnLoan = 0;
+  // Given up for a new one while statements of theirs were on loan.
+  std::vector<std::unique_ptr<DriverSession>> m_formerSessions;
   int m_transactionDepth = 0;
   // The outermost transaction began as one that writes, after a check of the claim. One that only
   // reads checks the claim at each statement that writes.

@@ -2,6 +2,7 @@
 // A session and its statements are used by one thread at a time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,10 +16,15 @@
 
 namespace Zovoru {
 
+class DriverSession;
+
 // A prepared statement. Columns count from 0. A null reads as 0 or as the empty text.
 class DriverStatement {
  public:
   virtual ~DriverStatement() = default;
+
+  // That prepared it.
+  virtual const DriverSession& session() const = 0;
 
   // Inside a transaction, a failure undoes this statement only. The rows are those of this moment,
   // whatever the session runs while they are fetched.
@@ -70,13 +76,18 @@ class DriverSession {
   // Begins a transaction that only reads. All its statements see the database as it stood at the
   // first of them, whatever other sessions commit meanwhile, and it keeps no writer waiting.
   virtual void beginReading() = 0;
-  // Throws CommitOutcomeUnknown when the answer is lost with the connection. Any other failure
-  // leaves nothing committed.
+  // Throws CommitOutcomeUnknown when the database may have committed although the commit failed:
+  // its answer is lost with the connection, or the file failed while the commit was being written.
+  // Any other failure leaves nothing committed.
   virtual void commit() = 0;
-  // Whether the last transaction that began with begin() has committed, asked after its commit
-  // threw CommitOutcomeUnknown. Waits until the database has ended that transaction, as long as a
-  // writer waits for another. Throws SAException when it cannot find out.
-  virtual bool lastCommitTookEffect() = 0;
+  // Settles whether the last transaction that began with begin() has committed, after its commit
+  // threw CommitOutcomeUnknown, and returns the session to go on with: a new one, or null for this
+  // one. Waits until the database has ended that transaction, as long as a writer waits for
+  // another, and waits at most `wait` for the database to answer. Throws SAException when the
+  // database cannot be asked now, where asking again later may settle it, and CommitOutcomeUnknown
+  // when it will never be known.
+  virtual std::unique_ptr<DriverSession> settleLastCommit(bool& committed,
+                                                          std::chrono::milliseconds wait) = 0;
   virtual void rollback() = 0;
   // Runs a statement that sets, releases or returns to a savepoint.
   virtual void controlSavepoint(const std::string& sql) = 0;

@@ -151,7 +151,8 @@ TEST_P(SqlContract, CommitWhoseAnswerIsLostEndsAsTheDatabaseHasDecided) {
   }
   EXPECT_THAT(storedIds(), ElementsAre("1"));
   if (GetParam() != Backend::PostgreSQL) return;
-  EXPECT_FALSE(db().isConnected());
+  // It goes on with the session that asked, not with the one that was lost.
+  EXPECT_TRUE(db().isConnected());
 
   // A server session that ends before the commit reaches it has committed nothing.
   m_own.emplace(settings()->database, 30s);
@@ -165,6 +166,25 @@ TEST_P(SqlContract, CommitWhoseAnswerIsLostEndsAsTheDatabaseHasDecided) {
   EXPECT_THROW(transaction.commit_tran(), SAException);
   EXPECT_TRUE(ending.happened());
   EXPECT_THAT(storedIds(), ElementsAre("1"));
+}
+
+// A command that holds a statement of the lost session fails, and what it gives back is not kept
+// for the next command of the same text.
+TEST_P(SqlContract, CommandOfALostSessionFailsAndLeavesNothingBehind) {
+  SACommand count(db(), "select count(*) from t");
+  count.Execute();
+  {
+    const LostCommitAnswer lost;
+    CTransGuard transaction(db());
+    transaction.begin_tran();
+    insert(1);
+    transaction.commit_tran();
+  }
+  if (GetParam() == Backend::PostgreSQL) {
+    EXPECT_THROW(count.Execute(), SAException);
+  }
+  count.Close();
+  EXPECT_EQ(selectNumber(db(), "select count(*) from t"), 1);
 }
 
 TEST_P(SqlContract, WritersWaitForEachOtherAndLoseNoUpdate) {

@@ -48,7 +48,11 @@ class TemporaryCluster {
 
   void start() const { control("start"); }
   void stop() const { control("stop"); }
+  // Stops the server at once, without a checkpoint, as a crash does.
+  void crash() const { control("crash"); }
   std::string setting() const;
+  // Where the server's socket is.
+  const std::filesystem::path& directory() const { return m_directory.path(); }
 
  private:
   void control(const std::string& action, const std::string& password = "") const;

@@ -56,6 +56,23 @@ class LostCommitAnswer {
   std::atomic<int> m_seen = 0;
 };
 
+// On SQLite, the nth commit of a transaction that writes fails as a full disk or a failing device
+// makes it fail: the write-ahead log holds the transaction's frames, and then it cannot be synced.
+// The next process to open the file reads them as committed unless a later commit supersedes them.
+class FailingLogSync {
+ public:
+  // Only connections that open after this can fail so.
+  static void prepare();
+
+  // A lasting fault fails every sync of a log after the nth too, as a disk that stays full.
+  explicit FailingLogSync(int nth = 1, bool lasting = false);
+  ~FailingLogSync();
+  FailingLogSync(const FailingLogSync&) = delete;
+  FailingLogSync& operator=(const FailingLogSync&) = delete;
+
+  bool happened() const;
+};
+
 // No connection can be had.
 class DatabaseOutage {
  public:

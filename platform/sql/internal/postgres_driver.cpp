@@ -27,6 +27,8 @@ constexpr const char* kTakeWriteTurn =
     "select pg_advisory_xact_lock(hashtext('zovoru-fm.' || current_schema()))";
 // The server's code for a lock that `lock_timeout` has given up on.
 constexpr std::string_view kLockTimedOut = "55P03";
+// What the server answers when asked about a transaction id that it has not handed out.
+constexpr std::string_view kInvalidParameter = "22023";
 
 // The "C" collation orders text by its bytes, as SQLite does. A b-tree entry holds at most about
 // 2,700 bytes, so long texts are kept unique by a hash index, which compares the texts themselves
@@ -134,9 +136,15 @@ std::string serverKeepAlives() {
 class PostgresSession final : public DriverSession {
  public:
   PostgresSession(const std::string& url, std::chrono::milliseconds timeOut)
+      : PostgresSession(url, timeOut, timeOut) {}
+
+  // Connects, and waits for a lock, at most `wait`, which may be less than the `timeOut` of the
+  // session's later work.
+  PostgresSession(const std::string& url, std::chrono::milliseconds timeOut,
+                  std::chrono::milliseconds wait)
       : m_url(url), m_timeOut(timeOut) {
     parseWellFormed(url);
-    const auto seconds = std::to_string(std::chrono::ceil<std::chrono::seconds>(timeOut).count());
+    const auto seconds = std::to_string(std::chrono::ceil<std::chrono::seconds>(wait).count());
     // The URL overrides what comes before it, and what comes after it overrides the URL.
     std::vector<const char*> keys{"connect_timeout", "keepalives"};
     std::vector<const char*> values{seconds.c_str(), "1"};
@@ -150,8 +158,7 @@ class PostgresSession final : public DriverSession {
     if (PQstatus(handle()) != CONNECTION_OK) throw lastError();
     PQsetNoticeProcessor(
         handle(), [](void*, const char* notice) { traceDebug("PostgreSQL %s", notice); }, nullptr);
-    run("set lock_timeout = " + std::to_string(std::max<int64_t>(timeOut.count(), 1)) + "; " +
-        serverKeepAlives());
+    run(lockTimeOut(wait) + "; " + serverKeepAlives());
   }
 
   const Dialect& dialect() const override { return kDialect; }
@@ -198,12 +205,10 @@ class PostgresSession final : public DriverSession {
     const OwnWriteTurn ending = std::move(m_turn);
     m_statementSavepoint = false;
     const bool writing = std::exchange(m_writing, false);
-    Reply answer;
-    try {
-      answer = run(withPendingControls("commit"));
-    } catch (const SAException& error) {
-      // A server that answers has refused the commit; one that has gone may have taken it first.
-      if (PQstatus(handle()) == CONNECTION_OK) throw;
+    const Reply answer(PQexec(handle(), withPendingControls("commit").c_str()));
+    if (!succeeded(answer)) {
+      const SAException error = lastError();
+      if (!writing || refusedByServer(answer.get())) throw error;
       throw CommitOutcomeUnknown(error.what());
     }
     // An aborted transaction answers the commit with a rollback, not with an error.
@@ -214,14 +219,18 @@ class PostgresSession final : public DriverSession {
   }
 
   // The transaction holds the schema's turn to write until it has ended, so a session that has
-  // waited for the turn reads the final outcome.
-  bool lastCommitTookEffect() override {
-    if (m_transactionId.empty()) throw SAException("no transaction that writes has begun");
-    PostgresSession asking(m_url, m_timeOut);
-    asking.beginWithTurn("");
-    const Reply status(asking.run("select pg_xact_status('" + m_transactionId + "'::xid8)"));
-    if (PQgetisnull(status.get(), 0, 0)) throw SAException("the server no longer knows");
-    return std::string_view(PQgetvalue(status.get(), 0, 0)) == "committed";
+  // waited for the turn reads the final outcome. The server may be restarting, and this
+  // connection is gone, so the session that asks is a new one, which goes on in its place.
+  std::unique_ptr<DriverSession> settleLastCommit(bool& committed,
+                                                  std::chrono::milliseconds wait) override {
+    if (m_transactionId.empty()) throw CommitOutcomeUnknown("no transaction that writes has begun");
+    auto asking = std::make_unique<PostgresSession>(m_url, m_timeOut, wait);
+    const std::string status = asking->statusOf(m_transactionId);
+    if (status.empty()) throw CommitOutcomeUnknown("the server no longer knows");
+    if (status == "in progress") throw SAException("the transaction has not ended yet");
+    asking->run("rollback; " + lockTimeOut(m_timeOut));
+    committed = status == "committed";
+    return asking;
   }
 
   void rollback() override {
@@ -309,6 +318,23 @@ class PostgresSession final : public DriverSession {
   PGconn* handle() const { return m_db.get(); }
   Reply run(const std::string& sql) { return checked(PQexec(handle(), sql.c_str())); }
 
+  static std::string lockTimeOut(std::chrono::milliseconds wait) {
+    return "set lock_timeout = " + std::to_string(std::max<int64_t>(wait.count(), 1));
+  }
+
+  // The status of a transaction, as the server spells it, or the empty text when the server no
+  // longer knows. One whose id lies beyond the last that the server knows after a crash has left
+  // no record there, so it has not committed.
+  std::string statusOf(const std::string& transactionId) {
+    beginWithTurn("");
+    const Reply status(
+        PQexec(handle(), ("select pg_xact_status('" + transactionId + "'::xid8)").c_str()));
+    if (succeeded(status))
+      return PQgetisnull(status.get(), 0, 0) ? "" : PQgetvalue(status.get(), 0, 0);
+    if (std::string_view(sqlStateOf(status.get())) != kInvalidParameter) throw lastError();
+    return "not begun";
+  }
+
   // Begins a transaction with the turn to write, selecting `more` beside it. The lock's time-out
   // ends the transaction, so each new attempt begins it anew; each waits `lock_timeout` on the
   // server.
@@ -328,6 +354,16 @@ class PostgresSession final : public DriverSession {
   static const char* sqlStateOf(const PGresult* reply) {
     const char* state = PQresultErrorField(reply, PG_DIAG_SQLSTATE);
     return state ? state : "";
+  }
+
+  // Only an error that the server sends while the session goes on refuses a commit. The client
+  // library's own errors, for a connection that is gone, and an error that ends the session, as a
+  // server that stops sends, may come after the server has taken the commit.
+  bool refusedByServer(const PGresult* reply) const {
+    const char* severity =
+        reply ? PQresultErrorField(reply, PG_DIAG_SEVERITY_NONLOCALIZED) : nullptr;
+    return PQstatus(handle()) == CONNECTION_OK && *sqlStateOf(reply) != '\0' && severity &&
+           std::string_view(severity) == "ERROR";
   }
 
   static bool succeeded(const Reply& reply) {
@@ -495,6 +531,8 @@ class PostgresStatement final : public DriverStatement {
   }
 
   ~PostgresStatement() override { m_session.deallocateLater(std::move(m_name)); }
+
+  const DriverSession& session() const override { return m_session; }
 
   void execute(std::span<const SqlValue> values) override {
     close();

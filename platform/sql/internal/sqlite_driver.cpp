@@ -56,9 +56,23 @@ class SqliteSession final : public DriverSession {
     m_writing = false;
   }
 
-  // The file is the database, so no answer can be lost: a commit that fails has committed nothing.
+  // A commit that fails as the file does (a full disk, an error of the device) may have written
+  // and synced the log's frames first, without the log's index, which the next process to open
+  // the file rebuilds from the log: it then finds the transaction committed.
   void commit() override {
-    run("commit");
+    try {
+      run("commit");
+    } catch (const SAException& error) {
+      const int failure = sqlite3_extended_errcode(handle()) & 0xff;
+      if (!m_writing || (failure != SQLITE_IOERR && failure != SQLITE_FULL)) throw;
+      // Ended here, so that the session that settles the outcome does not wait for this one.
+      try {
+        rollback();
+      } catch (const SAException&) {
+        m_turn.release();
+      }
+      throw CommitOutcomeUnknown(error.what());
+    }
     m_turn.release();
     m_inTransaction = false;
     if (!std::exchange(m_writing, false)) return;
@@ -66,7 +80,27 @@ class SqliteSession final : public DriverSession {
     observeCommitted([] {});
   }
 
-  bool lastCommitTookEffect() override { return m_committed; }
+  // This process's sessions read the log by its index, so none of them sees a transaction whose
+  // commit failed before the index took it. Once a transaction of a new session has committed
+  // after it, its frames are overwritten or follow frames that do not lead to them, and no longer
+  // count either: the outcome is settled as not committed, for this process and the next.
+  std::unique_ptr<DriverSession> settleLastCommit(bool& committed,
+                                                  std::chrono::milliseconds wait) override {
+    committed = m_committed;
+    if (committed) return nullptr;
+    auto settling = std::make_unique<SqliteSession>(m_path, wait, FileCreation::Refused);
+    // Any change will do; the version is set to what it is.
+    settling->run("begin immediate");
+    {
+      const auto version = settling->prepare("pragma user_version");
+      version->execute({});
+      if (!version->fetch()) throw SAException("the database has no version");
+      settling->run("pragma user_version = " + std::to_string(version->number(0)));
+    }
+    settling->run("commit");
+    settling->m_timeOut = m_timeOut;
+    return settling;
+  }
 
   void rollback() override {
     m_inTransaction = false;
@@ -96,6 +130,7 @@ class SqliteSession final : public DriverSession {
   void run(const std::string& sql) { prepare(sql)->execute({}); }
   void useWriteAheadLog();
 
+  std::string m_path;
   Handle<sqlite3, sqlite3_close_v2> m_db;
   std::chrono::milliseconds m_timeOut;
   std::chrono::steady_clock::time_point m_giveUpAt;
@@ -117,6 +152,8 @@ class SqliteStatement final : public DriverStatement {
   }
 
   ~SqliteStatement() override { close(); }
+
+  const DriverSession& session() const override { return m_session; }
 
   void execute(std::span<const SqlValue> values) override {
     close();
@@ -257,7 +294,7 @@ class SqliteStatement final : public DriverStatement {
 
 SqliteSession::SqliteSession(const std::string& path, std::chrono::milliseconds timeOut,
                              FileCreation creation)
-    : m_timeOut(timeOut) {
+    : m_path(path), m_timeOut(timeOut) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
                     (creation == FileCreation::Allowed ? SQLITE_OPEN_CREATE : 0);
   sqlite3* opened = nullptr;
