@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/result.h"
+#include "platform/sql/internal/observers.h"
 #include "platform/sql/pool.h"
 
 namespace Zovoru::test {
