@@ -226,6 +226,24 @@ TEST_P(Lifecycle, StopFromInsideACallEndsItFirst) {
   EXPECT_EQ(countAlarms(), result == Result::Ok ? 1 : 0);
 }
 
+// A service of the host that stops the platform is inside a call: the stop does not wait for it,
+// and the change that sent the notice keeps what it committed.
+TEST_P(Lifecycle, StopFromTheHostsOwnService) {
+  struct StoppingSink : RecordingEvents {
+    int32_t onNameValueEvent(const NameValueEvent& event) override {
+      stopPlatform();
+      return RecordingEvents::onNameValueEvent(event);
+    }
+  };
+  HostServices services = host.services();
+  services.events = std::make_shared<StoppingSink>();
+  ASSERT_OK(startPlatform(*settings(), services));
+  EXPECT_OK(addShieldRule());
+  EXPECT_EQ(addShieldRule(), Result::NotRunning);
+  ASSERT_OK(startPlatform(*settings(), host.services()));
+  EXPECT_EQ(shieldRulesHeld(), 1U);
+}
+
 // Work that a stop finds on the queue's thread may stop the platform itself.
 TEST_P(Lifecycle, StopFromTheQueuesOwnWork) {
   auto reached = std::make_unique<std::promise<void>>();
