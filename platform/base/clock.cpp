@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/base/platform_call.h"
 #include "platform/base/replaceable.h"
 #include "platform/base/trace.h"
 
@@ -46,6 +47,7 @@ class GuardedClock final : public Clock {
   }
 
   void sleep(std::chrono::milliseconds duration) override {
+    const CallUnderWay waiting;
     guarded(
         "sleep", [&] { m_host->sleep(duration); }, [&] { Clock::sleep(duration); });
   }

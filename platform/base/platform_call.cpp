@@ -5,15 +5,21 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/base/internal/serving.h"
+#include "platform/base/trace.h"
+
 namespace Zovoru {
 namespace {
 
 enum class Serving : uint8_t { Stopped, Running, Stopping, Inherited };
 
 std::atomic<Serving> g_serving = Serving::Stopped;
+std::atomic<bool> g_stoppingPretended = false;
 // The outermost calls under way, on all threads.
 std::atomic<int32_t> g_callsUnderWay = 0;
-// How deep this thread is in admitted calls.
+// Those that wait for g_callsUnderWay to fall, so that a call that ends wakes them.
+std::atomic<int32_t> g_awaiting = 0;
+// How deep this thread is in calls under way.
 thread_local int32_t t_depth = 0;
 
 // None of what a child inherits from a running platform is its own, whatever calls were under way.
@@ -28,6 +34,11 @@ void watchForks() {
 
 int32_t refusalFor(Serving serving) {
   return serving == Serving::Inherited ? Result::OtherProcess : Result::NotRunning;
+}
+
+void endOutermost() noexcept {
+  g_callsUnderWay.fetch_sub(1);
+  if (g_awaiting.load() > 0) g_callsUnderWay.notify_all();
 }
 
 }  // namespace
@@ -45,8 +56,7 @@ PlatformCall::PlatformCall() noexcept : m_refusal(Result::Ok) {
   // Counted before the second look, so that a stop either sees this call or refuses it.
   g_callsUnderWay.fetch_add(1);
   if (const Serving now = g_serving.load(); now != Serving::Running) {
-    g_callsUnderWay.fetch_sub(1);
-    g_callsUnderWay.notify_all();
+    endOutermost();
     m_refusal = refusalFor(now);
     return;
   }
@@ -57,9 +67,7 @@ PlatformCall::PlatformCall() noexcept : m_refusal(Result::Ok) {
 PlatformCall::~PlatformCall() {
   if (m_refusal != Result::Ok) return;
   --t_depth;
-  if (!m_outermost) return;
-  g_callsUnderWay.fetch_sub(1);
-  if (g_serving.load() == Serving::Stopping) g_callsUnderWay.notify_all();
+  if (m_outermost) endOutermost();
 }
 
 const char* PlatformCall::why() const noexcept {
@@ -80,12 +88,26 @@ int32_t PlatformCall::refusalHere() noexcept {
   return refusalFor(serving);
 }
 
+CallUnderWay::CallUnderWay() noexcept : m_outermost(t_depth++ == 0) {
+  if (m_outermost) g_callsUnderWay.fetch_add(1);
+}
+
+CallUnderWay::~CallUnderWay() {
+  --t_depth;
+  if (m_outermost) endOutermost();
+}
+
 namespace PlatformServing {
 
 bool inherited() noexcept { return g_serving.load() == Serving::Inherited; }
 
+bool serving() noexcept { return g_serving.load() == Serving::Running && !g_stoppingPretended; }
+
+void pretendStopping(bool pretend) noexcept { g_stoppingPretended = pretend; }
+
 void begin() {
   watchForks();
+  g_stoppingPretended = false;
   g_serving.store(Serving::Running);
 }
 
@@ -97,11 +119,13 @@ bool refuseCalls() {
   return true;
 }
 
-void awaitCallsUnderWay() {
+void awaitCallsUnderWay(const char* who) {
   const int32_t own = t_depth > 0 ? 1 : 0;
-  for (int32_t now = g_callsUnderWay.load(); now > own; now = g_callsUnderWay.load()) {
-    g_callsUnderWay.wait(now);
-  }
+  g_awaiting.fetch_add(1);
+  int32_t now = g_callsUnderWay.load();
+  if (now > own) traceInfo("%s waits for %d calls under way", who, now - own);
+  for (; now > own; now = g_callsUnderWay.load()) g_callsUnderWay.wait(now);
+  g_awaiting.fetch_sub(1);
 }
 
 void stopped() {

@@ -2,9 +2,13 @@
 // until stopPlatform, and only in the process that started it: a child forked meanwhile inherits a
 // copy of the managers, the connections and the claim, none of which are its own to use or close.
 //
-// Every database operation passes a PlatformCall in the connection guard, and so does each pack of
-// work on the queue; the current alarms and the start-up synchronisation ask refusalHere() as well.
-// The outermost call of a thread costs one atomic increment and decrement; the calls that it makes
+// A call is under way while any of it is: a database operation, which passes a PlatformCall in the
+// connection guard, a pack of work on the queue, which passes one too, and a call of a service of
+// the host (a notice, a timer, an audit record, a device), which opens a CallUnderWay. The stop
+// waits for all of them, and the next start does too before it deletes what the stop put aside.
+// The current alarms and the start-up synchronisation ask refusalHere() as well.
+//
+// The outermost of them on a thread costs one atomic increment and decrement; those that it opens
 // in turn are admitted with it, even while a stop waits for it. Safe from any thread.
 #pragma once
 
@@ -36,24 +40,27 @@ class ZOVORU_PLATFORM_API PlatformCall {
   bool m_outermost = false;
 };
 
-// For startPlatform and stopPlatform.
+// Counts the part of a call that is in the host's hands, and refuses nothing: a notice of a change
+// that is committed is delivered, even while the platform stops, and the stop waits for it.
+class ZOVORU_PLATFORM_API CallUnderWay {
+ public:
+  CallUnderWay() noexcept;
+  ~CallUnderWay();
+  CallUnderWay(const CallUnderWay&) = delete;
+  CallUnderWay& operator=(const CallUnderWay&) = delete;
+
+ private:
+  bool m_outermost;
+};
+
 namespace PlatformServing {
 
 // Whether this process is a child forked while the platform ran in its parent.
 ZOVORU_PLATFORM_API bool inherited() noexcept;
 
-// Admits calls, in this process only.
-ZOVORU_PLATFORM_API void begin();
-
-// Refuses new calls. False when there is nothing for this process to stop: the platform is not
-// its own, or another stop is under way.
-[[nodiscard]] ZOVORU_PLATFORM_API bool refuseCalls();
-
-// Waits for the calls under way to end, except the caller's own when it stops from inside one.
-ZOVORU_PLATFORM_API void awaitCallsUnderWay();
-
-// The stop is done; calls stay refused until the next begin().
-ZOVORU_PLATFORM_API void stopped();
+// Whether the platform serves calls in this process. Long work asks it between its steps, so as to
+// end early once a stop has begun.
+ZOVORU_PLATFORM_API bool serving() noexcept;
 
 }  // namespace PlatformServing
 

@@ -1,7 +1,8 @@
-// Tells long-running work that the service is stopping. Safe from any thread.
+// Tells long-running work that the service is stopping. It asks the platform's own state: kRunning
+// while the platform serves calls in this process, kStopping from the start of stopPlatform on, and
+// in a process where it does not serve. Safe from any thread.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "platform/base/export.h"
@@ -15,11 +16,7 @@ class ZOVORU_PLATFORM_API CFMServiceFlag {
 
   static CFMServiceFlag* instance();
 
-  int32_t getServiceStatus() const { return m_status; }
-  void setServiceStatus(int32_t status) { m_status = status; }
-
- private:
-  std::atomic<int32_t> m_status = kRunning;
+  int32_t getServiceStatus() const;
 };
 
 }  // namespace Zovoru

@@ -1,7 +1,7 @@
 #include "platform/host/platform.h"
 
+#include "platform/base/internal/serving.h"
 #include "platform/base/platform_call.h"
-#include "platform/base/service_flag.h"
 #include "platform/base/singleton.h"
 #include "platform/base/trace.h"
 #include "platform/host/work_queue.h"
@@ -15,11 +15,11 @@ int32_t startPlatform(Settings chosen, HostServices services) {
     return Result::OtherProcess;
   }
   stopPlatform();  // A platform that runs already stops first, so that these settings hold.
-  // No call is under way any more in what the last stop retired.
+  // A call that began after the last stop had waited may still be in what it retired.
+  PlatformServing::awaitCallsUnderWay("startPlatform");
   SingletonBase::destroyAll();
   applySettings(std::move(chosen));
   installHostServices(std::move(services));
-  CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kRunning);
   const int32_t result = CDBMaintain::instance()->Init(kPoolSize);
   if (result == Result::Ok) PlatformServing::begin();
   return result;
@@ -27,8 +27,7 @@ int32_t startPlatform(Settings chosen, HostServices services) {
 
 void stopPlatform() {
   if (!PlatformServing::refuseCalls()) return;
-  CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kStopping);
-  PlatformServing::awaitCallsUnderWay();
+  PlatformServing::awaitCallsUnderWay("stopPlatform");
   CFMTaskMgr::Destroy();  // First, because the work that it is running uses the managers.
   SingletonBase::retireAll();
   CDBMaintain::instance()->Close();

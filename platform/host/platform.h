@@ -27,10 +27,11 @@ namespace Zovoru {
 [[nodiscard]] ZOVORU_PLATFORM_API int32_t startPlatform(Settings chosen = {},
                                                         HostServices services = {});
 
-// Refuses new calls with NotRunning, waits for those under way (but for the caller's own, when it
-// stops from inside one), ends the background work, puts the managers aside, closes the database
-// and lets go of the host's services. The next start deletes the managers. In a child forked after
-// the start it returns at once and leaves everything to the parent.
+// Refuses new calls with NotRunning, waits for those under way, their calls of the host's services
+// included (but for the caller's own, when it stops from inside one), ends the background work,
+// puts the managers aside, closes the database and lets go of the host's services. The next start
+// deletes the managers, once no call is under way in them. In a child forked after the start it
+// returns at once and leaves everything to the parent.
 ZOVORU_PLATFORM_API void stopPlatform();
 
 }  // namespace Zovoru

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/base/export.h"
+#include "platform/base/platform_call.h"
 #include "platform/base/trace.h"
 
 namespace Zovoru {
@@ -45,9 +46,11 @@ ZOVORU_PLATFORM_API void installHostServices(HostServices services);
 // clock and the logger, which stay null. serverClock() gives the clock in force.
 ZOVORU_PLATFORM_API std::shared_ptr<const HostServices> hostServices();
 
-// Returns what `call` makes of the installed services, or `failure` when it throws.
+// Returns what `call` makes of the installed services, or `failure` when it throws. The call is
+// under way until it returns, so that a stop waits for it.
 template <class Answer, class Call>
 Answer callHost(const char* operation, Answer failure, Call call) {
+  const CallUnderWay inTheHost;
   try {
     return call(*hostServices());
   } catch (const std::exception& error) {

@@ -11,6 +11,7 @@
 #include "fm/ne_synchronisation.h"
 #include "fm/shield_rule_manager.h"
 #include "platform/alarm/rule_text.h"
+#include "platform/base/service_flag.h"
 #include "platform/host/work_queue.h"
 #include "platform/sql/guard.h"
 #include "platform/sql/pool.h"
@@ -18,6 +19,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/processes.h"
 #include "tests/support/records.h"
+#include "tests/support/trace_seam.h"
 
 namespace Zovoru::test {
 namespace {
@@ -145,14 +147,73 @@ TEST_P(Lifecycle, StopWaitsForTheCallsUnderWayAndRefusesNewOnes) {
     // Once new calls are refused, the stop is under way.
     while (countAlarms() != Result::NotRunning && !stopped) std::this_thread::yield();
     EXPECT_FALSE(stopped) << "the stop did not wait for the change under way";
+    for (const ChangeUnderWay& other : kChangesUnderWay) {
+      if (&other != &under) {
+        EXPECT_EQ(other.change(), Result::NotRunning) << other.name;
+      }
+    }
     paused.letGo();
     stopper.join();
 
     EXPECT_OK(changing.get());
-    EXPECT_NE(under.change(), Result::Ok);
+    for (const ChangeUnderWay& late : kChangesUnderWay) {
+      EXPECT_EQ(late.change(), Result::NotRunning) << late.name;
+    }
     ASSERT_OK(startPlatform(*settings(), host.services()));
     EXPECT_EQ(under.stored(), 1U);
   }
+}
+
+// The host's sink holds the first name-value notice until the test lets it go.
+struct HeldNotice : RecordingEvents {
+  std::latch reached{1};
+  std::latch letGo{1};
+  std::atomic<bool> holding = true;
+
+  int32_t onNameValueEvent(const NameValueEvent& event) override {
+    if (holding.exchange(false)) {
+      reached.count_down();
+      letGo.wait();
+    }
+    return RecordingEvents::onNameValueEvent(event);
+  }
+};
+
+// A change is under way until its notice to the host has returned, long after its commit: the stop
+// waits for it, and so a start right after the stop deletes nothing that the change still uses.
+TEST_P(Lifecycle, StopWaitsForANoticeThatIsInTheHostsHands) {
+  const auto held = std::make_shared<HeldNotice>();
+  std::atomic<bool> stopWaits = false;
+  const auto seam = std::make_shared<TraceSeam>("stopPlatform waits for 1 calls under way",
+                                                [&] { stopWaits = true; });
+  HostServices services = host.services();
+  services.events = held;
+  services.traceLogger = std::make_shared<spdlog::logger>("seam", seam);
+  ASSERT_OK(startPlatform(*settings(), services));
+  setTraceLevel(TraceLevel::Info);
+
+  std::future<int32_t> adding = std::async(std::launch::async, addShieldRule);
+  held->reached.wait();
+  std::atomic<bool> stopped = false;
+  std::jthread stopper([&] {
+    stopPlatform();
+    stopped = true;
+  });
+  while (!stopWaits && !stopped) std::this_thread::yield();
+  EXPECT_FALSE(stopped) << "the stop returned while the host held the notice";
+  EXPECT_EQ(CFMServiceFlag::instance()->getServiceStatus(), CFMServiceFlag::kStopping);
+  // What a host does once the stop has returned, while the notice is still held.
+  if (stopped) {
+    EXPECT_OK(startPlatform(*settings(), host.services()));
+  }
+  held->letGo.count_down();
+  stopper.join();
+  EXPECT_OK(adding.get());
+
+  ASSERT_OK(startPlatform(*settings(), host.services()));
+  EXPECT_EQ(CFMServiceFlag::instance()->getServiceStatus(), CFMServiceFlag::kRunning);
+  EXPECT_EQ(shieldRulesHeld(), 1U);
+  EXPECT_THAT(held->nameValues.take(), SizeIs(1));
 }
 
 // A host that stops from inside a call, here a statement of it, neither waits for itself nor has
@@ -163,6 +224,24 @@ TEST_P(Lifecycle, StopFromInsideACallEndsItFirst) {
   EXPECT_EQ(raise(".2"), Result::NotRunning);
   ASSERT_OK(startPlatform(*settings(), host.services()));
   EXPECT_EQ(countAlarms(), result == Result::Ok ? 1 : 0);
+}
+
+// A service of the host that stops the platform is inside a call: the stop does not wait for it,
+// and the change that sent the notice keeps what it committed.
+TEST_P(Lifecycle, StopFromTheHostsOwnService) {
+  struct StoppingSink : RecordingEvents {
+    int32_t onNameValueEvent(const NameValueEvent& event) override {
+      stopPlatform();
+      return RecordingEvents::onNameValueEvent(event);
+    }
+  };
+  HostServices services = host.services();
+  services.events = std::make_shared<StoppingSink>();
+  ASSERT_OK(startPlatform(*settings(), services));
+  EXPECT_OK(addShieldRule());
+  EXPECT_EQ(addShieldRule(), Result::NotRunning);
+  ASSERT_OK(startPlatform(*settings(), host.services()));
+  EXPECT_EQ(shieldRulesHeld(), 1U);
 }
 
 // Work that a stop finds on the queue's thread may stop the platform itself.

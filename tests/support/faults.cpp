@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/base/result.h"
+#include "platform/sql/internal/observers.h"
 #include "platform/sql/pool.h"
 
 namespace Zovoru::test {

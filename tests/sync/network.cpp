@@ -18,7 +18,7 @@ std::vector<std::string> NetworkTest::activeAlarms() {
 
 void NetworkTest::stopAt(const std::string& fdn) const {
   devices->whenAsked = [fdn](const std::string& asked) {
-    if (asked == fdn) CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kStopping);
+    if (asked == fdn) PlatformServing::pretendStopping(true);
   };
 }
 

@@ -7,6 +7,7 @@
 
 #include "fm/ne_synchronisation.h"
 #include "fm/ne_synchronisation_attributes.h"
+#include "platform/base/internal/serving.h"
 #include "platform/base/service_flag.h"
 #include "tests/support/devices.h"
 #include "tests/support/fixtures.h"

@@ -263,7 +263,7 @@ TEST_P(Runs, ARunOfSingleNEsThatAStopCutsShortFilesTheNEsThatItLeftOut) {
   EXPECT_THAT(devices->asked(), ElementsAre(".1"));
 
   // They stay due.
-  CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kRunning);
+  PlatformServing::pretendStopping(false);
   devices->whenAsked = nullptr;
   expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 3, 0});
   EXPECT_THAT(devices->asked(), ElementsAre(".1", ".3", ".4"));

@@ -7,7 +7,7 @@
 #include <set>
 #include <tuple>
 
-#include "platform/sql/driver.h"
+#include "platform/sql/internal/observers.h"
 #include "tests/system/fixture.h"
 
 namespace Zovoru::test {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/sql/driver.h"
+#include "platform/sql/internal/observers.h"
 
 namespace Zovoru {
 

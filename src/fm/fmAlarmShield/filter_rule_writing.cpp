@@ -112,7 +112,10 @@ int32_t CAlmFiltRuleMgrBase::prepareNewRules(QzFMAlarmShieldAttrList& rules) con
   }
   for (QzFMAlarmShieldAttr& rule : rules) {
     rule.FilterID = m_alarmShieldDB->getRuleId();
-    if (rule.FilterID == kNoFilterRuleId) return Result::NoConnection;
+    if (rule.FilterID != kNoFilterRuleId) continue;
+    // A stop that began meanwhile refuses the id's statement.
+    const int32_t refused = PlatformCall::refusalHere();
+    return refused != Result::Ok ? refused : Result::NoConnection;
   }
   return Result::Ok;
 }

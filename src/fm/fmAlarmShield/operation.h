@@ -5,6 +5,7 @@
 #include <exception>
 #include <source_location>
 
+#include "platform/base/platform_call.h"
 #include "platform/base/trace.h"
 #include "platform/sql/guard.h"
 #include "platform/tables/filter_rule_tables.h"
@@ -15,8 +16,11 @@ struct FilterRuleOperation {
   const char* name;
   int32_t onException = Result::UnexpectedException;
 
+  // Once the platform does not serve this thread's calls, the operation answers why, whatever is
+  // held, as its first statement would.
   template <class Work>
   [[nodiscard]] int32_t run(Work work) const {
+    if (const int32_t refused = PlatformCall::refusalHere(); refused != Result::Ok) return refused;
     try {
       return work();
     } catch (const std::exception& error) {

@@ -1,6 +1,7 @@
 // The instance, and the way of one NE's alarms from the device into the store.
 #include "fm/ne_synchronisation.h"
 #include "platform/alarm/fdn.h"
+#include "platform/base/platform_call.h"
 #include "platform/base/trace.h"
 #include "platform/host/extensions.h"
 #include "platform/host/inventory.h"
@@ -65,6 +66,7 @@ class DeviceQuery {
 
   int32_t fetch(DEVBusinessExtension& extension) {
     m_fetched.clear();
+    const CallUnderWay inTheDevice;
     return extension.getNeActiveAlarm(m_caller, fromStoredName(m_ne.FDN), m_fetched, m_mode);
   }
 

@@ -5,6 +5,7 @@
 #include "fm/ne_synchronisation.h"
 #include "platform/alarm/validity.h"
 #include "platform/base/clock.h"
+#include "platform/base/platform_call.h"
 #include "platform/host/mediation.h"
 #include "platform/host/services.h"
 #include "platform/host/system_attributes.h"
@@ -16,6 +17,7 @@ constexpr size_t kBatchSize = 100;
 constexpr int32_t kMillisecondsBetweenBatches = 1000;
 
 int32_t runProcessor(ProductAlarmProcess& processor, AlmRecordList& alarms) {
+  const CallUnderWay inTheHost;
   try {
     return processor.process(alarms);
   } catch (...) {
