@@ -24,7 +24,7 @@ void NetworkTest::stopAt(const std::string& fdn) const {
 
 void NetworkTest::stopWhileMapping(const std::string& name) {
   host.inventory.whenMapped = [name](const std::string& asked) {
-    if (asked == name) CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kStopping);
+    if (asked == name) PlatformServing::pretendStopping(true);
   };
 }
 

@@ -230,7 +230,7 @@ TEST_P(Runs, ANetworkRunThatDoesNotGetToEveryNEFailsAndStaysDue) {
   EXPECT_EQ(lastSynTime(""), 0);
 
   // The stop keeps the last NE from its synchronisation: the list got to it, and it failed.
-  CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kRunning);
+  PlatformServing::pretendStopping(false);
   devices->whenAsked = nullptr;
   stopWhileMapping(".4");
   expectTimedRun({68, Result::Partial, "1:NE .4"}, {Result::Partial, 4, 1});
@@ -274,7 +274,7 @@ TEST_P(Runs, ARunOfSingleNEsThatAStopCutsShortFilesTheNEsThatItLeftOut) {
 TEST_P(Runs, AnNEThatAStopKeptFromItsSynchronisationStaysDue) {
   storeAttributes("('.1', 0, 1, 1, 0), ('.2', 0, 1, 1, 0)");
   const auto runAgain = [&] {
-    CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kRunning);
+    PlatformServing::pretendStopping(false);
     host.inventory.whenMapped = nullptr;
     devices->whenAsked = nullptr;
     expectTimedRun({68, Result::Ok, "0:"}, {Result::Ok, 2, 0});
@@ -285,12 +285,12 @@ TEST_P(Runs, AnNEThatAStopKeptFromItsSynchronisationStaysDue) {
   EXPECT_EQ(lastSynTime(".1"), 0);
   runAgain();
 
-  CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kRunning);
+  PlatformServing::pretendStopping(false);
   stopWhileMapping(".1");
   expectStartUp(Result::Fail, {72, Result::Fail, "2:NE .1,NE .2"});
   EXPECT_THAT(devices->asked(), IsEmpty());
 
-  CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kRunning);
+  PlatformServing::pretendStopping(false);
   host.inventory.whenMapped = nullptr;
   host.clock.advance(24h);
   devices->whenAsked = [](const std::string& fdn) {
@@ -298,9 +298,10 @@ TEST_P(Runs, AnNEThatAStopKeptFromItsSynchronisationStaysDue) {
       ASSERT_TRUE(PlatformServing::refuseCalls());
     }
   };
-  expectTimedRun({68, Result::NotRunning, "2:NE .1,NE .2"}, {Result::NotRunning, 2, 2});
+  // Refused calls and the stopping flag are one state: the run ends at the NE that it was in.
+  expectTimedRun({68, Result::Fail, "2:NE .2,NE .1"}, {Result::Fail, 2, 2});
   PlatformServing::begin();
-  EXPECT_THAT(devices->asked(), ElementsAre(".1", ".2"));
+  EXPECT_THAT(devices->asked(), ElementsAre(".1"));
   EXPECT_EQ(lastSynTime(".1"), TestClock::kStart);
   runAgain();
 }

@@ -6,11 +6,11 @@
 namespace Zovoru::PlatformServing {
 
 // Admits calls, in this process only.
-void begin();
+ZOVORU_PLATFORM_API void begin();
 
 // Refuses new calls. False when there is nothing for this process to stop: the platform is not
 // its own, or another stop is under way.
-[[nodiscard]] bool refuseCalls();
+[[nodiscard]] ZOVORU_PLATFORM_API bool refuseCalls();
 
 // Waits for the calls under way to end, except the caller's own when it is inside one. It waits as
 // long as they take: what they use may not go while they run. `who` names the waiter in the trace
