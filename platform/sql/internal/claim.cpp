@@ -344,25 +344,32 @@ class ServerClaim final : public DatabaseClaim {
   // A session that fails to take the lock is closed, so that it never passes for the claim.
   bool tryTakeLocked() {
     if (!m_session) m_session = openClaimSession();
-    const auto ask = m_session->prepare(
-        "select current_schema(), schema.key, " + lockCall("pg_try_advisory_lock", "schema.key") +
-        " from (select (select (oid::bigint - 2147483648)::integer from pg_namespace"
-        " where nspname = current_schema()) as key) as schema");
-    ask->execute({});
-    if (!ask->fetch()) throw SAException("the server did not answer the claim");
-    if (ask->bytes(1).empty()) {
+    std::string schema;
+    std::string key;
+    bool taken = false;
+    {
+      const auto ask = m_session->prepare(
+          "select current_schema(), schema.key, " + lockCall("pg_try_advisory_lock", "schema.key") +
+          " from (select (select (oid::bigint - 2147483648)::integer from pg_namespace"
+          " where nspname = current_schema()) as key) as schema");
+      ask->execute({});
+      if (!ask->fetch()) throw SAException("the server did not answer the claim");
+      schema = ask->bytes(0);
+      key = ask->bytes(1);
+      taken = ask->bytes(2) == "t";
+    }
+    if (key.empty()) {
       const std::string searchPath = currentSearchPath();
       m_session.reset();
       throw SAException("the search path \"" + searchPath +
                         "\" names no schema that exists, so there is none to hold the tables");
     }
-    const bool taken = ask->bytes(2) == "t";
     if (!taken) {
       m_session.reset();
       return false;
     }
-    m_schema = ask->bytes(0);
-    m_schemaKey = static_cast<int32_t>(ask->number(1));
+    m_schema = schema;
+    m_schemaKey = static_cast<int32_t>(numberOfField(key));
     return true;
   }
 
@@ -379,7 +386,7 @@ class ServerClaim final : public DatabaseClaim {
   std::string currentSearchPath() const {
     const auto ask = m_session->prepare("select current_setting('search_path')");
     ask->execute({});
-    return ask->fetch() ? ask->bytes(0) : std::string();
+    return ask->fetch() ? ask->bytes(0) : std::string();  // Before the session may go.
   }
 
   const std::string m_database;
