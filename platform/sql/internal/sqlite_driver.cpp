@@ -319,16 +319,12 @@ std::string SqliteSession::readFence(const std::string& fence) {
 
 // SQLite leaves the write-ahead log of a file that has been removed or renamed at the old name,
 // full, where a new file of that name would read it as its own. Copied into the file and emptied,
-// what was committed stays with the file, wherever it has gone. The log and its index are then
-// left at their names, empty, rather than deleted by name: those names may lead to another
-// database's by now.
+// what was committed stays with the file, wherever it has gone.
 SqliteSession::~SqliteSession() {
   int moved = 0;
   if (sqlite3_file_control(handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
       moved) {
     sqlite3_wal_checkpoint_v2(handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    int persist = 1;
-    sqlite3_file_control(handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   }
 }
 
