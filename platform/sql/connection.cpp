@@ -41,13 +41,18 @@ void SAConnection::beforeStatement(std::string_view sql) {
   m_claim->confirm(found);
 }
 
-void SAConnection::confirmFence(std::string_view found) {
+// What fails once the session's transaction may have begun ends it, so that the next begin finds
+// none open.
+void SAConnection::beginFenced() {
   try {
-    m_claim->confirm(found);
-  } catch (const SAException&) {
+    static const std::string kNone;
+    const std::string& fence = m_claim ? m_claim->fence() : kNone;
+    const std::string found = m_session->begin(fence);
+    if (!fence.empty()) m_claim->confirm(found);
+  } catch (...) {
     try {
       m_session->rollback();
-    } catch (const SAException& error) {
+    } catch (const std::exception& error) {
       traceError("SAConnection::begin, giving the connection up: %s", error.what());
       m_broken = true;
     }
@@ -75,9 +80,7 @@ void SAConnection::begin() {
   observeStatement("begin");
   if (m_transactionDepth == 0) {
     if (m_claim) m_claim->requireHeld();
-    const std::string fence = m_claim ? m_claim->fence() : std::string();
-    const std::string found = m_session->begin(fence);
-    if (!fence.empty()) confirmFence(found);
+    beginFenced();
     m_writing = true;
   } else {
     m_session->controlSavepoint("savepoint part");

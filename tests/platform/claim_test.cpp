@@ -424,6 +424,36 @@ TEST_F(FileClaim, ThatMovedLeavesTheLogOfANewFileAtThePathAlone) {
             1);
 }
 
+// The descriptors of the process that lead to files which no name leads to any more.
+int descriptorsOfRemovedFiles() {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    count += fs::read_symlink(entry.path(), error).string().ends_with(" (deleted)") ? 1 : 0;
+  }
+  return count;
+}
+
+// A host that restores by renaming a file into place, with the service stopped, keeps none of the
+// files that it replaced open.
+TEST_F(FileClaim, KeepsNoDescriptorOfAFileOnceItsClaimHasEnded) {
+  const TemporaryDatabase temporary(Backend::SQLite);
+  const fs::path file = temporary.setting();
+  const fs::path backup = file.string() + ".backup";
+  ASSERT_OK(startPlatform({.database = file}, host.services()));
+  EXPECT_THAT(raiseAlarms({alarmOn(".1")}), ElementsAre(1));
+  stopPlatform();
+  fs::copy_file(file, backup);
+  const int before = descriptorsOfRemovedFiles();
+  for (int restore = 0; restore < 4; ++restore) {
+    fs::copy_file(backup, file.string() + ".new", fs::copy_options::overwrite_existing);
+    fs::rename(file.string() + ".new", file);
+    ASSERT_OK(startPlatform({.database = file}, host.services()));
+    stopPlatform();
+  }
+  EXPECT_EQ(descriptorsOfRemovedFiles(), before);
+}
+
 // An earlier version's process locks the whole of a file beside the database.
 TEST_F(FileClaim, MeetsTheLockFileOfAnEarlierVersion) {
   const TemporaryDatabase temporary(Backend::SQLite);
@@ -471,6 +501,32 @@ TEST_F(FileClaim, MeetsTheLockFileOfAnEarlierVersion) {
   ASSERT_EQ(waitpid(later, &status, 0), later);
   EXPECT_NE(WEXITSTATUS(status), 0);
   close(fd);
+  stopPlatform();
+}
+
+// A long reader keeps the write-ahead log from being reset, so it grows by every write meanwhile;
+// once the reader has gone, the log is cut back.
+TEST_F(FileClaim, CutsTheWriteAheadLogBackOnceALongReaderHasGone) {
+  const TemporaryDatabase temporary(Backend::SQLite);
+  const std::string log = temporary.setting() + "-wal";
+  ASSERT_OK(startPlatform({.database = temporary.setting()}, host.services()));
+  const FMAutoTransaction writer(CDBMaintain::instance()->GetDBPool(), 30s);
+  executeSql(*writer.getConn(), "create table t_large (b blob)");
+  const auto write = [&](int megabytes) {
+    for (int i = 0; i < megabytes; ++i) {
+      executeSql(*writer.getConn(), "insert into t_large values (zeroblob(1048576))");
+    }
+  };
+  {
+    const FMAutoTransaction reader(CDBMaintain::instance()->GetDBPool(), 30s);
+    CTransGuard reading(*reader.getConn());
+    reading.begin_reading();
+    EXPECT_EQ(selectNumber(*reader.getConn(), "select count(*) from t_large"), 0);
+    write(24);
+    EXPECT_GT(fs::file_size(log), 24U << 20U);
+  }
+  write(3);
+  EXPECT_LE(fs::file_size(log), 16U << 20U);
   stopPlatform();
 }
 

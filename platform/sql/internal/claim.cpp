@@ -163,15 +163,21 @@ class ClaimedFiles {
 
   // Whether a descriptor of the process that is not the entry's leads to its file. When that
   // cannot be known, one may.
-  static bool othersLeadTo(const FileIdentity& file, const Entry& entry) {
-    const std::unique_ptr<DIR, decltype([](DIR* dir) { ::closedir(dir); })> descriptors(
-        ::opendir("/proc/self/fd"));
-    if (!descriptors) return true;
-    const int listing = ::dirfd(descriptors.get());
-    while (const dirent* name = ::readdir(descriptors.get())) {
+  static bool othersLeadTo(const FileIdentity& file, const Entry& entry) noexcept {
+    try {
+      return othersListedLeadTo(file, entry);
+    } catch (const std::exception&) {
+      return true;
+    }
+  }
+
+  static bool othersListedLeadTo(const FileIdentity& file, const Entry& entry) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator descriptor("/proc/self/fd", error), end;
+         !error && descriptor != end; descriptor.increment(error)) {
+      const std::string name = descriptor->path().filename().string();
       int fd = -1;
-      const std::string_view text = name->d_name;
-      if (std::from_chars(text.begin(), text.end(), fd).ec != std::errc() || fd == listing ||
+      if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc() ||
           fd == entry.fd || std::ranges::find(entry.spares, fd) != entry.spares.end()) {
         continue;
       }
@@ -180,7 +186,7 @@ class ClaimedFiles {
         return true;
       }
     }
-    return false;
+    return static_cast<bool>(error);
   }
 
   void closeInChild() {
@@ -253,7 +259,8 @@ class FileClaim final : public DatabaseClaim {
     // memory for one.
     if (!path.starts_with('/')) throw SAException(path + ": the database is not a file");
     try {
-      return *ClaimedFiles::instance().add(path, true);
+      if (auto file = ClaimedFiles::instance().add(path, true)) return *file;
+      throw SAException(path + ": not created");
     } catch (const SAException& error) {
       throw SAException(std::string("unable to open the database file ") + error.what());
     }

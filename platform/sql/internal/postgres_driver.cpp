@@ -205,7 +205,8 @@ class PostgresSession final : public DriverSession {
 
   ~PostgresSession() override {
     // A forked child's copy would end the parent's session by saying goodbye on its socket.
-    if (!InheritedSockets::instance().remove(handle())) static_cast<void>(m_db.release());
+    if (InheritedSockets::instance().remove(handle())) return;
+    [[maybe_unused]] PGconn* const leftAlone = m_db.release();
   }
   PostgresSession(const PostgresSession&) = delete;
   PostgresSession& operator=(const PostgresSession&) = delete;
