@@ -32,12 +32,13 @@ class BareSqlite {
   };
 
   BareSqlite() {
-    constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
     sqlite3* db = nullptr;
     const int status = sqlite3_open_v2(settings()->database.c_str(), &db, kFlags, nullptr);
     m_db.reset(db);
     require(status == SQLITE_OK, "open");
     execute("pragma synchronous = full");
+    execute("pragma journal_size_limit = 16777216");
   }
 
   void execute(const std::string& sql) const {

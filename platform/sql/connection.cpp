@@ -25,7 +25,8 @@ SAConnection::SAConnection(const std::string& database, std::chrono::millisecond
     : m_timeOut(timeOut),
       m_claim(std::move(claim)),
       m_session(openSession(database, timeOut,
-                            m_claim ? FileCreation::Refused : FileCreation::Allowed)) {}
+                            m_claim ? FileCreation::Refused : FileCreation::Allowed,
+                            m_claim ? m_claim->schema() : std::string())) {}
 
 SAConnection::~SAConnection() = default;
 
@@ -35,7 +36,35 @@ void SAConnection::beforeStatement(std::string_view sql) {
   const bool reads =
       start != std::string_view::npos &&
       makeUpper(sql.substr(start, std::min<size_t>(7, sql.size() - start))) == "SELECT ";
-  if (!reads) m_claim->requireHeld();
+  if (reads) return;
+  m_claim->requireHeld();
+  // A statement that commits by itself takes no turn to write, so its fence is read just before it.
+  if (m_claim->fence().empty()) return;
+  const std::string read = "select " + m_claim->fence();
+  auto fence = borrowStatement(read);
+  fence->execute({});
+  const std::string found = fence->fetch() ? fence->bytes(0) : std::string();
+  returnStatement(read, std::move(fence));
+  m_claim->confirm(found);
+}
+
+// What fails once the session's transaction may have begun ends it, so that the next begin finds
+// none open.
+void SAConnection::beginFenced() {
+  try {
+    static const std::string kNone;
+    const std::string& fence = m_claim ? m_claim->fence() : kNone;
+    const std::string found = m_session->begin(fence);
+    if (!fence.empty()) m_claim->confirm(found);
+  } catch (...) {
+    try {
+      m_session->rollback();
+    } catch (const std::exception& error) {
+      traceError("SAConnection::begin, giving the connection up: %s", error.what());
+      m_broken = true;
+    }
+    throw;
+  }
 }
 
 std::unique_ptr<DriverStatement> SAConnection::borrowStatement(const std::string& sql) {
@@ -67,7 +96,7 @@ void SAConnection::begin() {
   observeStatement("begin");
   if (m_transactionDepth == 0) {
     if (m_claim) m_claim->requireHeld();
-    m_session->begin();
+    beginFenced();
     m_writing = true;
   } else {
     m_session->controlSavepoint("savepoint part");

@@ -49,6 +49,9 @@ class ZOVORU_PLATFORM_API SAConnection {
   // Throws SAException when the statement may write and the claim is not held.
   void beforeStatement(std::string_view sql);
   void begin();
+  // Begins the outermost transaction that writes, and ends it again unless the claim's fence reads
+  // as it should.
+  void beginFenced();
   void beginReading();
   // A lost answer throws CommitOutcomeUnknown only when the database cannot tell whether the
   // transaction has committed; otherwise the commit returns or throws as the outcome was.

@@ -55,6 +55,9 @@ struct Dialect {
   const char* uniqueText;
   // Brings what an earlier version created up to date. It runs whole, after the schema.
   const char* schemaUpgrade;
+  // A value that reads the claim row of the service that holds the database, and that changes when
+  // another service writes its own there or the table is made anew.
+  const char* claimFence;
   // Whether the session copies rows of numbers and texts faster than statements insert them.
   bool copiesRows = false;
 };
@@ -71,8 +74,10 @@ class DriverSession {
   virtual std::string parameter(std::string_view /*keyword*/) const { return {}; }
 
   // Waits until no other session has a transaction that writes open: as long as one of this process
-  // has it, and the session's time-out for any other (OwnWriteTurn).
-  virtual void begin() = 0;
+  // has it, and the session's time-out for any other (OwnWriteTurn). With a fence, a scalar query,
+  // gives its value as it stands once the turn is the session's, read in the same round trip; the
+  // empty text without.
+  virtual std::string begin(const std::string& fence) = 0;
   // Begins a transaction that only reads. All its statements see the database as it stood at the
   // first of them, whatever other sessions commit meanwhile, and it keeps no writer waiting.
   virtual void beginReading() = 0;

@@ -72,13 +72,19 @@ int32_t CDBMaintain::Init(int32_t connections) {
   try {
     // Once, so that a host that changes its working directory goes on with the same file.
     const std::string database = absoluteDatabase(chosen->database);
-    // Refuses what is no database, and creates the file of a new one, which the claim locks.
-    const SAConnection probe(database, chosen->poolTimeOut);
+    // Before anything opens the database: a SQLite connection would use the write-ahead log at
+    // the path, which may be another service's.
     auto claim = DatabaseClaim::take(database, chosen->poolTimeOut);
-    auto pool = std::make_shared<SAConnectionPool>(database, connections, chosen->poolTimeOut,
-                                                   std::move(claim));
+    auto pool =
+        std::make_shared<SAConnectionPool>(database, connections, chosen->poolTimeOut, claim);
     const FMAutoTransaction first(pool, chosen->poolTimeOut);
+    // The token goes in with the first write, so that a service that held the claim before this
+    // one finds it at its next write, and then writes no more.
+    CTransGuard start(*first.getConn());
+    start.begin_tran();
     createSchema(*first.getConn());
+    claim->establish(*first.getConn());
+    start.commit_tran();
     m_pool.set(std::move(pool));
     return Result::Ok;
   } catch (const SAException& error) {

@@ -21,6 +21,13 @@ create table if not exists tbl_fdn (
   constraint tbl_fdn_fdn {unique FDN}
 ) {options};
 
+-- The claim: the token of the service that took it last -------------------------------------------
+
+create table if not exists tbl_fm_claim (
+  Id integer primary key,
+  Token {text} not null
+) {options};
+
 -- Rule owners ------------------------------------------------------------------------------------
 
 create table if not exists tbl_func_rule_relation (

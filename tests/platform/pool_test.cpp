@@ -100,6 +100,7 @@ TEST_F(DatabaseSetting, ThatIsUnusableIsExplainedWithoutItsPassword) {
       {"postgresql://fm:a@s3cret@localhost/fm", "malformed"},
       {"postgresql://fm:s3cret/a@localhost/fm", "malformed"},
       {"postgresql://fm:5432/s3cret@localhost/fm", "malformed"},
+      {"postgresql://fm:p@s3cret/w:rd@%2Fdev%2Fnull/fm", "malformed"},
   };
   for (const auto& [database, reason] : cases) {
     SCOPED_TRACE(database);

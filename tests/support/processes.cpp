@@ -29,7 +29,7 @@ std::string readAll(int fd) {
 
 }  // namespace
 
-ChildPlatform::ChildPlatform(const std::string& database, bool hold) {
+ChildPlatform::ChildPlatform(const std::string& database, bool hold, bool stop) {
   const auto input = makePipe();
   const auto output = makePipe();
   const auto errors = makePipe();
@@ -40,7 +40,7 @@ ChildPlatform::ChildPlatform(const std::string& database, bool hold) {
   posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
   std::string program = ZOVORU_START_PLATFORM_CHILD;
   std::string setting = database;
-  std::string holding = hold ? "hold" : "stop";
+  std::string holding = hold ? "hold" : stop ? "stop" : "exit";
   std::array<char*, 4> arguments{program.data(), setting.data(), holding.data(), nullptr};
   const int spawned =
       posix_spawn(&m_pid, program.c_str(), &actions, nullptr, arguments.data(), environ);
@@ -84,6 +84,7 @@ void ChildPlatform::wait() {
   m_traces = readAll(m_errors);
   int status = 0;
   EXPECT_EQ(waitpid(m_pid, &status, 0), m_pid);
+  m_status = status;
   m_pid = -1;
 }
 

@@ -12,8 +12,9 @@ namespace Zovoru::test {
 class ChildPlatform {
  public:
   // Starts the program, which starts the platform on the database. A holding child keeps it
-  // running until release() or kill().
-  ChildPlatform(const std::string& database, bool hold);
+  // running until release() or kill(). One that does not stop returns from main with the platform
+  // running.
+  ChildPlatform(const std::string& database, bool hold, bool stop = true);
   ~ChildPlatform();
   ChildPlatform(const ChildPlatform&) = delete;
   ChildPlatform& operator=(const ChildPlatform&) = delete;
@@ -26,6 +27,8 @@ class ChildPlatform {
   void kill();
   // Everything that it traced, once it has ended.
   std::string traces() const { return m_traces; }
+  // As waitpid gave it, once it has ended.
+  int status() const { return m_status; }
 
  private:
   void wait();
@@ -35,6 +38,7 @@ class ChildPlatform {
   int m_output = -1;
   int m_errors = -1;
   std::string m_traces;
+  int m_status = -1;
 };
 
 }  // namespace Zovoru::test

@@ -93,9 +93,9 @@ std::string absoluteDatabase(const std::string& setting) {
 }
 
 std::unique_ptr<DriverSession> openSession(const std::string& database,
-                                           std::chrono::milliseconds timeOut,
-                                           FileCreation creation) {
-  if (formOf(database) == DatabaseForm::PostgresUrl) return openPostgres(database, timeOut);
+                                           std::chrono::milliseconds timeOut, FileCreation creation,
+                                           const std::string& schema) {
+  if (formOf(database) == DatabaseForm::PostgresUrl) return openPostgres(database, timeOut, schema);
   return openSqlite(database, timeOut, creation);
 }
 

@@ -32,14 +32,17 @@ enum class FileCreation : uint8_t { Allowed, Refused };
 
 // Chooses the driver by the form of the database setting. The time-out bounds the wait for the
 // server and for writers that are not of this process.
+// The schema, on PostgreSQL, is the one that every table of the session is in; the empty text
+// leaves it to the search path.
 std::unique_ptr<DriverSession> openSession(const std::string& database,
-                                           std::chrono::milliseconds timeOut,
-                                           FileCreation creation);
+                                           std::chrono::milliseconds timeOut, FileCreation creation,
+                                           const std::string& schema = {});
 
 std::unique_ptr<DriverSession> openSqlite(const std::string& path,
                                           std::chrono::milliseconds timeOut, FileCreation creation);
 std::unique_ptr<DriverSession> openPostgres(const std::string& url,
-                                            std::chrono::milliseconds timeOut);
+                                            std::chrono::milliseconds timeOut,
+                                            const std::string& schema = {});
 
 void observeStatement(std::string_view sql);
 

@@ -1,11 +1,15 @@
 #include <libpq-fe.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -55,6 +59,10 @@ do $$ begin
     alter table tbl_cur_alm set (fillfactor = 50);
   end if;
 end $$)sql",
+                           // A schema or table made anew, or restored, has another oid.
+                           .claimFence =
+                               "(select Token || ' ' || tableoid::bigint"
+                               " from tbl_fm_claim where Id = 1)",
                            .copiesRows = true};
 
 using Options = Handle<PQconninfoOption, PQconninfoFree>;
@@ -74,17 +82,16 @@ bool misreadsPassword(std::string_view url) {
   const std::string_view rest = url.substr(hostsStart);
   const std::string_view hosts = rest.substr(0, rest.find_first_of("/?"));
   if (hosts.find('@') != std::string_view::npos) return true;
-  bool hasPort = false;
   for (const std::string& host : ZeltUtils::split(hosts, ',')) {
     const size_t colon = host.find(':', host.starts_with('[') ? host.find(']') : 0);
     if (colon == std::string::npos) continue;
-    hasPort = true;
     if (!isPort(std::string_view(host).substr(colon + 1))) return true;
   }
-  // "user:5432/word@host" is "word@host" on port 5432 of host "user".
+  // "user:5432/word@host" is "word@host" on port 5432 of host "user", and "user:p@ss/w:rd@host" is
+  // the database "w:rd@host" on host "ss": an "@" after the hosts is the end of a password.
   const std::string_view afterHosts = rest.substr(hosts.size());
   const std::string_view path = afterHosts.substr(0, afterHosts.find('?'));
-  return !hasUser && hasPort && path.find('@') != std::string_view::npos;
+  return path.find('@') != std::string_view::npos;
 }
 
 // The client library's texts about a URL that it cannot read quote the URL, and what it misreads
@@ -133,16 +140,57 @@ std::string serverKeepAlives() {
          ") as wanted (name, value) join pg_settings using (name) where source = 'default'";
 }
 
+// The open sessions of the process. A child forked from it closes its copies of their sockets,
+// without a word to the server, so that each session ends with the process that opened it, and the
+// claim with it, however long the child lives. The child never uses or closes the copies.
+class InheritedSockets {
+ public:
+  static InheritedSockets& instance() {
+    // Never destroyed: sessions that a host leaves open at its exit close after the statics.
+    static InheritedSockets* const sockets = new InheritedSockets;
+    return *sockets;
+  }
+
+  void add(PGconn* session) {
+    const std::lock_guard lock(m_mutex);
+    m_open.insert(session);
+  }
+
+  // False for a session that the process has inherited, which it must leave alone.
+  bool remove(PGconn* session) {
+    const std::lock_guard lock(m_mutex);
+    return m_open.erase(session) > 0 || !m_inherited.contains(session);
+  }
+
+ private:
+  InheritedSockets() {
+    pthread_atfork([] { instance().m_mutex.lock(); }, [] { instance().m_mutex.unlock(); },
+                   [] { instance().forgetInChild(); });
+  }
+
+  void forgetInChild() {
+    for (PGconn* session : m_open) {
+      if (const int socket = PQsocket(session); socket >= 0) ::close(socket);
+    }
+    m_inherited.merge(m_open);
+    m_mutex.unlock();
+  }
+
+  std::mutex m_mutex;
+  std::set<PGconn*> m_open;       // Guarded by m_mutex.
+  std::set<PGconn*> m_inherited;  // Guarded by m_mutex.
+};
+
 class PostgresSession final : public DriverSession {
  public:
-  PostgresSession(const std::string& url, std::chrono::milliseconds timeOut)
-      : PostgresSession(url, timeOut, timeOut) {}
+  PostgresSession(const std::string& url, std::chrono::milliseconds timeOut, std::string schema)
+      : PostgresSession(url, timeOut, timeOut, std::move(schema)) {}
 
   // Connects, and waits for a lock, at most `wait`, which may be less than the `timeOut` of the
   // session's later work.
   PostgresSession(const std::string& url, std::chrono::milliseconds timeOut,
-                  std::chrono::milliseconds wait)
-      : m_url(url), m_timeOut(timeOut) {
+                  std::chrono::milliseconds wait, std::string schema)
+      : m_url(url), m_timeOut(timeOut), m_schema(std::move(schema)) {
     parseWellFormed(url);
     const auto seconds = std::to_string(std::chrono::ceil<std::chrono::seconds>(wait).count());
     // The URL overrides what comes before it, and what comes after it overrides the URL.
@@ -158,8 +206,17 @@ class PostgresSession final : public DriverSession {
     if (PQstatus(handle()) != CONNECTION_OK) throw lastError();
     PQsetNoticeProcessor(
         handle(), [](void*, const char* notice) { traceDebug("PostgreSQL %s", notice); }, nullptr);
-    run(lockTimeOut(wait) + "; " + serverKeepAlives());
+    run(lockTimeOut(wait) + "; " + serverKeepAlives() + inSchema());
+    InheritedSockets::instance().add(handle());
   }
+
+  ~PostgresSession() override {
+    // A forked child's copy would end the parent's session by saying goodbye on its socket.
+    if (InheritedSockets::instance().remove(handle())) return;
+    [[maybe_unused]] PGconn* const leftAlone = m_db.release();
+  }
+  PostgresSession(const PostgresSession&) = delete;
+  PostgresSession& operator=(const PostgresSession&) = delete;
 
   const Dialect& dialect() const override { return kDialect; }
 
@@ -185,12 +242,14 @@ class PostgresSession final : public DriverSession {
   // Transactions take turns, as on SQLite: what one has read stays true until it commits, and two
   // cannot deadlock over the order of their rows. The transaction's id tells afterwards whether it
   // has committed.
-  void begin() override {
+  std::string begin(const std::string& fence) override {
     m_transactionId.clear();
     m_writing = true;
-    const Reply began = beginWithTurn(", pg_current_xact_id()");
-    m_transactionId = PQgetvalue(began.get(), 0, 1);
+    const Reply began =
+        beginWithTurn("select pg_current_xact_id()" + (fence.empty() ? "" : ", " + fence));
+    m_transactionId = PQgetvalue(began.get(), 0, 0);
     m_turn.take();
+    return fence.empty() ? std::string() : PQgetvalue(began.get(), 0, 1);
   }
 
   // Takes no write lock: its snapshot alone keeps what it reads together.
@@ -224,7 +283,7 @@ class PostgresSession final : public DriverSession {
   std::unique_ptr<DriverSession> settleLastCommit(bool& committed,
                                                   std::chrono::milliseconds wait) override {
     if (m_transactionId.empty()) throw CommitOutcomeUnknown("no transaction that writes has begun");
-    auto asking = std::make_unique<PostgresSession>(m_url, m_timeOut, wait);
+    auto asking = std::make_unique<PostgresSession>(m_url, m_timeOut, wait, m_schema);
     const std::string status = asking->statusOf(m_transactionId);
     if (status.empty()) throw CommitOutcomeUnknown("the server no longer knows");
     if (status == "in progress") throw SAException("the transaction has not ended yet");
@@ -335,11 +394,13 @@ class PostgresSession final : public DriverSession {
     return "not begun";
   }
 
-  // Begins a transaction with the turn to write, selecting `more` beside it. The lock's time-out
-  // ends the transaction, so each new attempt begins it anew; each waits `lock_timeout` on the
-  // server.
-  Reply beginWithTurn(const std::string& more) {
-    const std::string sql = std::string("begin; ") + kTakeWriteTurn + more;
+  // Begins a transaction with the turn to write, and then runs the query `then`, if any, whose
+  // reply it gives. Being a statement of its own, the query sees what was committed before the turn
+  // was had. The lock's time-out ends the transaction, so each new attempt begins it anew; each
+  // waits `lock_timeout` on the server.
+  Reply beginWithTurn(const std::string& then) {
+    const std::string sql =
+        std::string("begin; ") + kTakeWriteTurn + (then.empty() ? "" : "; ") + then;
     bool traced = false;
     while (true) {
       Reply began(PQexec(handle(), sql.c_str()));
@@ -411,6 +472,15 @@ class PostgresSession final : public DriverSession {
   }
 
   SAException lastError() const { return errorOf(PQerrorMessage(handle())); }
+
+  // Every table of the session is the schema's, whatever its search path would find first.
+  std::string inSchema() const {
+    if (m_schema.empty()) return {};
+    const Handle<char, PQfreemem> name(
+        PQescapeIdentifier(handle(), m_schema.c_str(), m_schema.size()));
+    if (!name) throw lastError();
+    return std::string("; set search_path = ") + name.get();
+  }
 
   static std::string joinNames(const std::vector<std::string>& names) {
     std::string joined;
@@ -507,6 +577,7 @@ class PostgresSession final : public DriverSession {
 
   const std::string m_url;
   const std::chrono::milliseconds m_timeOut;
+  const std::string m_schema;  // Empty where the search path picks it.
   Handle<PGconn, PQfinish> m_db;
   bool m_writing = false;  // The open transaction began with begin().
   OwnWriteTurn m_turn;     // Held from begin() to the transaction's end.
@@ -634,8 +705,9 @@ std::string nameOfPostgres(const std::string& url) {
 }
 
 std::unique_ptr<DriverSession> openPostgres(const std::string& url,
-                                            std::chrono::milliseconds timeOut) {
-  return std::make_unique<PostgresSession>(url, timeOut);
+                                            std::chrono::milliseconds timeOut,
+                                            const std::string& schema) {
+  return std::make_unique<PostgresSession>(url, timeOut, schema);
 }
 
 }  // namespace Zovoru

@@ -1,4 +1,5 @@
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <exception>
 #include <filesystem>
@@ -17,6 +18,19 @@ bool exists(const std::string& path) {
   return std::filesystem::exists(path, ignored);
 }
 
+// Names what this account may not write of what SQLite writes beside the database: the folder,
+// where the log and its index are made, the file itself, and the two of them where they exist.
+// The empty text when it may write them all.
+std::string unwritable(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  for (const std::string& file : {folder, path, path + "-wal", path + "-shm"}) {
+    if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0) {
+      return " (" + file + " may not be written by this account)";
+    }
+  }
+  return {};
+}
+
 constexpr Dialect kDialect{.parameter = "?",
                            .inList = "in (select value from json_each(?))",
                            .notInList = "not in (select value from json_each(?))",
@@ -25,7 +39,13 @@ constexpr Dialect kDialect{.parameter = "?",
                            .rowIdColumn = "",
                            .tableOptions = "strict",
                            .uniqueText = "unique ({})",
-                           .schemaUpgrade = ""};
+                           .schemaUpgrade = "",
+                           .claimFence = "(select Token from tbl_fm_claim where Id = 1)"};
+
+// The write-ahead log grows while a reader holds an old version of the file, and keeps that size
+// until the service stops unless it is bounded: once it is checkpointed after the reader, it is cut
+// back to this.
+constexpr int64_t kWriteAheadLogLimit = int64_t{16} << 20;
 
 class SqliteStatement;
 
@@ -41,12 +61,13 @@ class SqliteSession final : public DriverSession {
   std::unique_ptr<DriverStatement> prepare(const std::string& sql) override;
 
   // Takes the write lock at once. A reader that asks for it later would be refused, not queued.
-  void begin() override {
+  std::string begin(const std::string& fence) override {
     run("begin immediate");
     m_turn.take();
     m_inTransaction = true;
     m_writing = true;
     m_committed = false;
+    return fence.empty() ? std::string() : readFence(fence);
   }
 
   // With the write-ahead log a deferred transaction reads one version of the file.
@@ -128,6 +149,7 @@ class SqliteSession final : public DriverSession {
  private:
   static int waitForWriter(void* session, int attempt);
   void run(const std::string& sql) { prepare(sql)->execute({}); }
+  std::string readFence(const std::string& fence);
   void useWriteAheadLog();
 
   std::string m_path;
@@ -139,6 +161,8 @@ class SqliteSession final : public DriverSession {
   bool m_inTransaction = false;
   bool m_writing = false;    // The open transaction began with begin().
   bool m_committed = false;  // The last transaction begun with begin() has committed.
+  std::string m_fence;       // Of m_readFence.
+  std::unique_ptr<DriverStatement> m_readFence;
 };
 
 class SqliteStatement final : public DriverStatement {
@@ -295,7 +319,9 @@ class SqliteStatement final : public DriverStatement {
 SqliteSession::SqliteSession(const std::string& path, std::chrono::milliseconds timeOut,
                              FileCreation creation)
     : m_path(path), m_timeOut(timeOut) {
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+  // A host that turns on the shared cache for its own connections would have the pool's share one
+  // cache, and refuse each other's tables in place of waiting for their turn.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE |
                     (creation == FileCreation::Allowed ? SQLITE_OPEN_CREATE : 0);
   sqlite3* opened = nullptr;
   const int status = sqlite3_open_v2(path.c_str(), &opened, flags, nullptr);
@@ -303,12 +329,29 @@ SqliteSession::SqliteSession(const std::string& path, std::chrono::milliseconds 
   if (status == SQLITE_CANTOPEN && creation == FileCreation::Refused && !exists(path)) {
     throw SAException(path + ": the database file has been removed or renamed since the start");
   }
-  if (status != SQLITE_OK) throw SAException(path + ": " + sqlite3_errstr(status));
+  if (status != SQLITE_OK)
+    throw SAException(path + ": " + sqlite3_errstr(status) + unwritable(path));
   sqlite3_busy_handler(handle(), waitForWriter, this);
-  useWriteAheadLog();
+  try {
+    useWriteAheadLog();
+  } catch (const SAException& error) {
+    throw SAException(path + ": " + error.what() + unwritable(path));
+  }
   run("pragma synchronous = full");
   run("pragma foreign_keys = on");
   run("pragma case_sensitive_like = on");
+  run("pragma journal_size_limit = " + std::to_string(kWriteAheadLogLimit));
+}
+
+std::string SqliteSession::readFence(const std::string& fence) {
+  if (fence != m_fence || !m_readFence) {
+    m_readFence = prepare("select " + fence);
+    m_fence = fence;
+  }
+  m_readFence->execute({});
+  std::string found = m_readFence->fetch() ? m_readFence->bytes(0) : std::string();
+  m_readFence->close();
+  return found;
 }
 
 // SQLite leaves the write-ahead log of a file that has been removed or renamed at the old name,

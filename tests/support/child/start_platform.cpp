@@ -1,5 +1,6 @@
 // A second service process for tests: starts the platform on the database that it is given and
-// prints the result. With "hold" it keeps the platform running until its input ends.
+// prints the result. With "hold" it keeps the platform running until its input ends; with "exit" it
+// returns from main with the platform running.
 #include <iostream>
 #include <string>
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(std::cin, line);) {
     }
   }
+  if (argc > 2 && std::string(argv[2]) == "exit") return result == Result::Ok ? 0 : 1;
   stopPlatform();
   return result == Result::Ok ? 0 : 1;
 }
