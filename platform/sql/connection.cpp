@@ -5,6 +5,7 @@
 #include "platform/sql/exception.h"
 #include "platform/sql/internal/claim.h"
 #include "platform/sql/internal/drivers.h"
+#include "platform/sql/internal/write_queue.h"
 
 namespace Zovoru {
 namespace {
@@ -17,18 +18,30 @@ constexpr size_t kMaxIdleStatements = 256;
 SAConnection::SAConnection(const std::string& database, std::chrono::milliseconds timeOut,
                            std::shared_ptr<DatabaseClaim> claim)
     : m_claim(std::move(claim)),
+      m_timeOut(timeOut),
       m_session(openSession(database, timeOut,
                             m_claim ? FileCreation::Refused : FileCreation::Allowed)) {}
 
 SAConnection::~SAConnection() = default;
 
+namespace {
+
+bool onlyReads(std::string_view sql) {
+  const size_t start = sql.find_first_not_of(" \t\r\n(");
+  return start != std::string_view::npos &&
+         makeUpper(sql.substr(start, std::min<size_t>(7, sql.size() - start))) == "SELECT ";
+}
+
+}  // namespace
+
 void SAConnection::beforeStatement(std::string_view sql) {
   if (!m_claim || (m_transactionDepth > 0 && m_writing)) return;
-  const size_t start = sql.find_first_not_of(" \t\r\n(");
-  const bool reads =
-      start != std::string_view::npos &&
-      makeUpper(sql.substr(start, std::min<size_t>(7, sql.size() - start))) == "SELECT ";
-  if (!reads) m_claim->requireHeld();
+  if (!onlyReads(sql)) m_claim->requireHeld();
+}
+
+std::unique_ptr<ProcessWriteTurn> SAConnection::turnForStatement(std::string_view sql) const {
+  if (m_transactionDepth > 0 || onlyReads(sql)) return nullptr;
+  return std::make_unique<ProcessWriteTurn>(m_timeOut, ProcessWriteTurn::Nested::Joins);
 }
 
 std::unique_ptr<DriverStatement> SAConnection::borrowStatement(const std::string& sql) {
@@ -50,9 +63,12 @@ void SAConnection::returnStatement(const std::string& sql,
 void SAConnection::begin() {
   observeStatement("begin");
   if (m_transactionDepth == 0) {
+    auto turn = std::make_unique<ProcessWriteTurn>(m_timeOut, ProcessWriteTurn::Nested::Joins);
     if (m_claim) m_claim->requireHeld();
     m_session->begin();
+    m_processTurn = std::move(turn);
     m_writing = true;
+    transactionOpens();
   } else {
     m_session->controlSavepoint("savepoint part");
   }
@@ -64,6 +80,7 @@ void SAConnection::beginReading() {
   if (m_transactionDepth == 0) {
     m_session->beginReading();
     m_writing = false;
+    transactionOpens();
   } else {
     m_session->controlSavepoint("savepoint part");
   }
@@ -82,7 +99,12 @@ void SAConnection::commit() {
       settleLostCommit(lost);
     }
   }
-  --m_transactionDepth;
+  if (--m_transactionDepth == 0) transactionHasEnded();
+}
+
+void SAConnection::transactionHasEnded() noexcept {
+  m_processTurn.reset();
+  transactionEnds();
 }
 
 // Callers keep in memory what they have stored, so an answer that is lost must not pass for a
@@ -114,6 +136,7 @@ void SAConnection::rollback() noexcept {
     traceError("SAConnection::rollback, giving the connection up: %s", error.what());
     m_broken = true;
   }
+  if (m_transactionDepth == 0) transactionHasEnded();
 }
 
 CTransGuard::~CTransGuard() {

@@ -21,6 +21,7 @@ namespace Zovoru {
 ZOVORU_PLATFORM_API std::string nameOfDatabase(const std::string& setting);
 
 class DatabaseClaim;
+class ProcessWriteTurn;
 
 class ZOVORU_PLATFORM_API SAConnection {
  public:
@@ -47,6 +48,10 @@ class ZOVORU_PLATFORM_API SAConnection {
 
   // Throws SAException when the statement may write and the claim is not held.
   void beforeStatement(std::string_view sql);
+  // A statement that may write outside a transaction takes the process's turn to write for itself,
+  // so that it meets no lock of this process's writers in the database. Null for one that needs
+  // none.
+  std::unique_ptr<ProcessWriteTurn> turnForStatement(std::string_view sql) const;
   void begin();
   void beginReading();
   // A lost answer throws CommitOutcomeUnknown only when the database cannot tell whether the
@@ -54,6 +59,7 @@ class ZOVORU_PLATFORM_API SAConnection {
   void commit();
   void settleLostCommit(const CommitOutcomeUnknown& lost);
   void rollback() noexcept;
+  void transactionHasEnded() noexcept;
   // Between these, the statements of a transaction share the savepoint of its innermost part.
   void shareSavepoint(bool shared) noexcept { m_session->shareSavepoint(shared); }
   void copyRows(const std::string& table, const std::vector<std::string>& columns,
@@ -62,6 +68,7 @@ class ZOVORU_PLATFORM_API SAConnection {
   }
 
   std::shared_ptr<DatabaseClaim> m_claim;
+  const std::chrono::milliseconds m_timeOut;
   std::unique_ptr<DriverSession> m_session;
   std::unordered_map<std::string, std::unique_ptr<DriverStatement>> m_idleStatements;
   int m_transactionDepth = 0;
@@ -69,6 +76,9 @@ class ZOVORU_PLATFORM_API SAConnection {
   // reads checks the claim at each statement that writes.
   bool m_writing = false;
   bool m_broken = false;  // A rollback failed, so nothing more may commit.
+  // The process's turn to write, held from the outermost begin() to the transaction's end unless
+  // the operation took it before the connection.
+  std::unique_ptr<ProcessWriteTurn> m_processTurn;
 };
 
 // Rolls back at the end of its scope unless committed. Inside another transaction it is a part that

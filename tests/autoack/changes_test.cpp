@@ -227,6 +227,10 @@ TEST_P(Changes, ThatFailInTheDatabaseLeaveTheRulesAsTheyWere) {
   }
 }
 
+TimerParam dailyTaskAt(int32_t secondsAfterMidnight) {
+  return {"AutoConfirmTask", secondsAfterMidnight, 1, 1};
+}
+
 // The rule set, the delay and the start time are written in turn.
 TEST_P(Changes, ToParametersAndRulesGoInWholeOrNotAtAll) {
   for (const int nthWrite : {1, 2, 3}) {
@@ -236,7 +240,12 @@ TEST_P(Changes, ToParametersAndRulesGoInWholeOrNotAtAll) {
   }
   EXPECT_EQ(change(Update, {}, 4, "25:99"), Result::Fail);
   EXPECT_THAT(sql("select value from tbl_fm_name_value"), UnorderedElementsAre("0", "1", "01:00"));
-  EXPECT_THAT(host.timers.restarts.take(), IsEmpty());
+  // The task moves before each transaction, and goes back when the change fails.
+  const auto moves = host.timers.parameters.take();
+  EXPECT_THAT(moves, SizeIs(6));
+  EXPECT_THAT(moves, Contains(dailyTaskAt(10800)).Times(3));
+  EXPECT_EQ(moves.back(), dailyTaskAt(3600));
+  EXPECT_THAT(host.timers.restarts.take(), SizeIs(6));
   EXPECT_OK(change(Update, {}, 6, "03:00"));
   EXPECT_EQ(parameters(), "1 6 03:00");
 
@@ -251,11 +260,7 @@ TEST_P(Changes, ToParametersAndRulesGoInWholeOrNotAtAll) {
   expectSameAfterRestart();
 }
 
-TimerParam dailyTaskAt(int32_t secondsAfterMidnight) {
-  return {"AutoConfirmTask", secondsAfterMidnight, 1, 1};
-}
-
-// The task moves before the change commits, and a change whose task does not restart is not made.
+// The task moves before the change is stored, and a change whose task does not restart is not made.
 TEST_P(Changes, ThatTheTimerRefusesChangeNothingAndTheNextTriesAgain) {
   ASSERT_OK(change(Add, {rule("NE|.1")}));
   ASSERT_OK(manager().setAckMode(LevelRules));

@@ -14,6 +14,11 @@
 
 namespace Zovoru::test {
 
+// Fails the test when a service that may wait for the host's own threads (notices, mediation,
+// timers, devices) is called on a thread that holds the turn to write or has a transaction open:
+// a host thread that the service waits for may itself be waiting for that turn.
+void expectOutsideDatabaseWork(const char* service);
+
 template <class Item>
 class Recording {
  public:

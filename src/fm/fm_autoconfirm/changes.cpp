@@ -204,22 +204,24 @@ QzFMAutoAckAlarm::WorkList QzFMAutoAckAlarm::classifyCond(int32_t operation, Aut
 int32_t QzFMAutoAckAlarm::storeChange(int32_t operation, const WorkList& work, int32_t delayDays,
                                       const std::string& startTime, Written& written) {
   const std::string newStartTime = isNewStartTime(startTime) ? startTime : "";
-  bool timerMoved = false;
+  // The host's timer may wait for its own thread, which may be writing: it moves before the
+  // transaction begins, and a change that does not restart it is not made.
+  if (!newStartTime.empty() && !moveTimer(newStartTime, heldStartTime())) return Result::Fail;
+  bool startTimeStored = false;
   const int32_t result =
       withTransaction("QzFMAutoAckAlarm::setAckCond", Result::Fail, [&](SAConnection& db) {
         written = {};
+        startTimeStored = false;
         if (!setAckCondToDB(db, operation, work, written)) return Result::Fail;
         // A change that finds none of its rules puts nothing else in force either.
         if (!Result::isOkOrPartial(outcomeOf(work, written))) return Result::Ok;
         if (!storeAckMode(db, work.ackMode)) return Result::Fail;
         if (!storeParameters(db, delayDays, newStartTime)) return Result::Fail;
-        if (newStartTime.empty()) return Result::Ok;
-        // The timer moves last, so that a restart that fails undoes the change.
-        timerMoved = moveTimer(newStartTime, heldStartTime());
-        return timerMoved ? Result::Ok : Result::Fail;
+        startTimeStored = !newStartTime.empty();
+        return Result::Ok;
       });
-  // Only the commit can have failed after the timer moved.
-  if (timerMoved && result != Result::Ok) putTimerBack();
+  // The timer follows the table: unless the new time has committed, it goes back to the held one.
+  if (!newStartTime.empty() && (result != Result::Ok || !startTimeStored)) putTimerBack();
   return result;
 }
 
