@@ -76,7 +76,8 @@ void SAConnectionPool::giveBack(std::unique_ptr<SAConnection> connection, Place 
 
 FMAutoTransaction::FMAutoTransaction(std::shared_ptr<SAConnectionPool> pool,
                                      std::chrono::milliseconds timeOut)
-    : m_pool(std::move(pool)), m_connection(m_pool ? m_pool->take(timeOut, holdsProcessWriteTurn(), m_place) : nullptr) {}
+    : m_pool(std::move(pool)),
+      m_connection(m_pool ? m_pool->take(timeOut, holdsProcessWriteTurn(), m_place) : nullptr) {}
 
 FMAutoTransaction::~FMAutoTransaction() {
   if (m_connection) m_pool->giveBack(std::move(m_connection), m_place);

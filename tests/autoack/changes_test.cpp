@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "platform/sql/guard.h"
 #include "tests/autoack/rules.h"
 
 namespace Zovoru::test {
@@ -294,6 +295,25 @@ TEST_P(Changes, ThatTheTimerRefusesChangeNothingAndTheNextTriesAgain) {
   EXPECT_THAT(audited().back(), HasSubstr("Start time: 03:00; "));
   ASSERT_OK(change(Update, {}, kKeepDelay, "03:00"));
   EXPECT_THAT(host.timers.parameters.take(), IsEmpty());
+}
+
+// A host's timer may hand the restart to its own thread and wait for it, while that thread runs
+// the daily task, which writes. The change calls the timer outside its transaction.
+TEST_P(Changes, GoThroughATimerThatWaitsForItsOwnThreadWhichWrites) {
+  int32_t written = Result::Fail;
+  host.timers.whenRestarted = [&] {
+    std::thread([&] {
+      written = withTransaction("daily task", Result::WriteFailed, [](SAConnection& db) {
+        executeSql(db, "update tbl_fm_counter set Name = Name");
+        return Result::Ok;
+      });
+    }).join();
+  };
+  EXPECT_OK(change(Update, {}, 4, "03:00"));
+  EXPECT_OK(written);
+  EXPECT_EQ(parameters(), "1 4 03:00");
+  host.timers.whenRestarted = nullptr;
+  expectSameAfterRestart();
 }
 
 // A change of the parameters alone commits once.

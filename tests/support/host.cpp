@@ -1,9 +1,8 @@
 #include "tests/support/host.h"
 
+#include <gtest/gtest.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/sql/internal/write_queue.h"
 #include "tests/support/allocations.h"
@@ -100,6 +99,7 @@ int32_t RecordingTimers::setParameters(const std::string& /*taskName*/, const Ti
 int32_t RecordingTimers::restart(const std::string& taskName) {
   expectOutsideDatabaseWork("TimerService::restart");
   restarts.add(taskName);
+  if (whenRestarted) whenRestarted();
   return restartAnswer;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -69,6 +70,7 @@ struct RecordingTimers : TimerService {
   Recording<TimerParam> parameters;
   Recording<std::string> restarts;  // Also those that it refuses.
   std::atomic<int32_t> restartAnswer = Result::Ok;
+  std::function<void()> whenRestarted;  // Runs before the answer, as a host's timer thread does.
 
   int32_t setParameters(const std::string& taskName, const TimerParam& given) override;
   int32_t restart(const std::string& taskName) override;

@@ -156,9 +156,9 @@ class PostgresSession final : public DriverSession {
     if (PQstatus(handle()) != CONNECTION_OK) throw lastError();
     PQsetNoticeProcessor(
         handle(), [](void*, const char* notice) { traceDebug("PostgreSQL %s", notice); }, nullptr);
-    const Reply limit = run("set lock_timeout = " +
-                            std::to_string(std::max<int64_t>(timeOut.count(), 1)) + "; " +
-                            serverKeepAlives() + "; " + kStatementTimeOut);
+    const Reply limit =
+        run("set lock_timeout = " + std::to_string(std::max<int64_t>(timeOut.count(), 1)) + "; " +
+            serverKeepAlives() + "; " + kStatementTimeOut);
     m_roundTripLimit = roundTripLimit(numberOfField(PQgetvalue(limit.get(), 0, 0)), timeOut);
   }
 
@@ -383,8 +383,8 @@ class PostgresSession final : public DriverSession {
   PGresult* nextResult() const {
     const auto giveUpAt = std::chrono::steady_clock::now() + m_roundTripLimit;
     while (PQisBusy(handle()) == 1) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-          giveUpAt - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(giveUpAt - std::chrono::steady_clock::now());
       if (left.count() <= 0) giveUp();
       pollfd socket{.fd = PQsocket(handle()), .events = POLLIN, .revents = 0};
       poll(&socket, 1, static_cast<int>(std::min<int64_t>(left.count(), INT32_MAX)));
@@ -402,7 +402,9 @@ class PostgresSession final : public DriverSession {
                m_roundTripLimit.count());
     try {
       PostgresSession ending(m_url, m_timeOut);
-      ending.run("select pg_terminate_backend(" + std::to_string(backend) + ")");
+      // Waits until the session has ended, and with it its locks, the turn to write among them.
+      ending.run("select pg_terminate_backend(" + std::to_string(backend) + ", " +
+                 std::to_string(std::max<int64_t>(m_timeOut.count(), 1)) + ")");
     } catch (const SAException& error) {
       traceError("PostgreSQL, the session that did not answer is left to the server: %s",
                  error.what());
@@ -414,7 +416,8 @@ class PostgresSession final : public DriverSession {
   // way there and back; without one, kLongestStatement.
   static std::chrono::milliseconds roundTripLimit(int64_t statementTimeOut,
                                                   std::chrono::milliseconds timeOut) {
-    return (statementTimeOut > 0 ? std::chrono::milliseconds(statementTimeOut) : kLongestStatement) +
+    return (statementTimeOut > 0 ? std::chrono::milliseconds(statementTimeOut)
+                                 : kLongestStatement) +
            timeOut;
   }
 
