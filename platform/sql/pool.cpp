@@ -45,7 +45,7 @@ std::unique_ptr<SAConnection> SAConnectionPool::take(std::chrono::milliseconds t
     place = Place::Shared;
     connection = std::move(m_free.back());
     m_free.pop_back();
-  } else {
+  } else if (m_writersPlace) {
     place = Place::Writers;
     connection = std::move(*m_writersPlace);
     m_writersPlace.reset();
