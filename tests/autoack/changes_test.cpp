@@ -298,19 +298,25 @@ TEST_P(Changes, ThatTheTimerRefusesChangeNothingAndTheNextTriesAgain) {
 }
 
 // A host's timer may hand the restart to its own thread and wait for it, while that thread runs
-// the daily task, which writes. The change calls the timer outside its transaction.
+// the daily task, which writes and asks for the rules. The change calls the timer outside its
+// transaction and outside the guard of its rules, and so does a restart of the task alone.
 TEST_P(Changes, GoThroughATimerThatWaitsForItsOwnThreadWhichWrites) {
+  ASSERT_OK(change(Add, {rule("NE|.1")}));
   int32_t written = Result::Fail;
+  std::vector<std::string> seen;
   host.timers.whenRestarted = [&] {
     std::thread([&] {
       written = withTransaction("daily task", Result::WriteFailed, [](SAConnection& db) {
         executeSql(db, "update tbl_fm_counter set Name = Name");
         return Result::Ok;
       });
+      seen = listed(CustomRules);
     }).join();
   };
   EXPECT_OK(change(Update, {}, 4, "03:00"));
   EXPECT_OK(written);
+  EXPECT_THAT(seen, SizeIs(1));
+  EXPECT_OK(manager().restartAutoConfirmTask("03:00"));
   EXPECT_EQ(parameters(), "1 4 03:00");
   host.timers.whenRestarted = nullptr;
   expectSameAfterRestart();
