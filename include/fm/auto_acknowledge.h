@@ -74,9 +74,9 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   // Puts the operation's rule set in force, changes the rules, and sets the delay unless it is
   // negative and the start time unless it is empty, all in one transaction; when no rule can be
   // written, or none of those named is found, the rule set, the delay and the start time stay. A
-  // new start time restarts the daily task before the transaction commits: when the task does not
-  // restart, the change fails and nothing of it is done, and when the commit fails the task is put
-  // back to the held time. Added rules receive their ids.
+  // new start time restarts the daily task before the transaction begins: when the task does not
+  // restart, the change fails and nothing of it is done, and when the new time is not stored the
+  // task is put back to the held time. Added rules receive their ids.
   // `functionIds` has one owner for each rule, and `requested` also counts the rules that the
   // caller has refused itself.
   [[nodiscard]] int32_t setAckCond(const ClientOPInfo_t& client, int32_t operation,
@@ -177,6 +177,11 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   [[nodiscard]] int32_t queryParamsFromDB(const std::string& name, std::string& value);
   [[nodiscard]] int32_t queryAttrFromDB();
 
+  // The change once the timer is in step, under the named guard. A refused timer fails it.
+  [[nodiscard]] int32_t changeHeld(const ClientOPInfo_t& client, int32_t operation,
+                                   AutoAckAttrList& rules, int32_t delayDays,
+                                   const std::string& startTime, const StringList& functionIds,
+                                   uint32_t requested, bool timerRefused);
   // The steps of a change. They need the named guard, and take the other locks themselves.
   bool hasRoomFor(size_t rules) const;
   bool hasIdsFor(size_t rules) const;
@@ -184,8 +189,7 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
                         int32_t ackMode);
   // The rule set, the rules and the parameters are stored in one transaction, and memory follows
   // once it has committed. The rule set and the parameters stay as they are when no rule could be
-  // written, as when none of the rules named is found. A new start time moves the timer as the
-  // transaction's last step, and a commit that then fails puts it back.
+  // written, as when none of the rules named is found. The caller has moved the timer.
   [[nodiscard]] int32_t storeChange(int32_t operation, const WorkList& work, int32_t delayDays,
                                     const std::string& startTime, Written& written);
   // The rules' own result: the rules without a row have failed.
@@ -200,7 +204,7 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   // The daily task's timer. Whether it now starts at `startTime`; when its restart fails, its
   // parameters go back to `previous`, with which it still runs.
   bool moveTimer(const std::string& startTime, const std::string& previous);
-  // After a change that moved the timer has failed to commit.
+  // After a change that moved the timer has not stored its time.
   void putTimerBack();
   void noteTimerBehind(const std::string& held);
   [[nodiscard]] int32_t updateParamToDB(const std::string& name, const std::string& value);
@@ -255,6 +259,10 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
 
   bool m_loaded = false;  // Set before the instance is published.
 
+  // Taken before the named guard by whatever moves the daily task's timer, so that the timer and
+  // the held start time move together while queries go on.
+  mutable ACE_Thread_Mutex m_mtxTimer;
+
   // Each lock below comes after the named guard, and is never held with another or a connection.
 
   mutable ACE_Thread_Mutex m_mtxRuleId;
@@ -263,7 +271,7 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   std::atomic<int32_t> m_lDelayTime = 1;  // In days.
   std::atomic<int32_t> m_lAckMode = AutoAckMode::LevelRules;
   std::optional<int32_t> m_storedAckMode;  // What the row says. Guarded by the named guard.
-  // The daily task may not start at the held time. Guarded by the named guard.
+  // The daily task may not start at the held time. Guarded by m_mtxTimer.
   bool m_timerIsBehind = false;
 
   mutable ACE_Thread_Mutex m_mtxStartTime;

@@ -8,6 +8,7 @@
 
 #include "platform/base/text.h"
 #include "platform/sql/internal/drivers.h"
+#include "platform/sql/internal/write_queue.h"
 
 namespace Zovoru {
 namespace {
@@ -138,6 +139,7 @@ void SACommand::run(std::span<const SqlValue> values) {
   observeStatement(m_text);
   m_connection.beforeStatement(m_nativeSql);
   if (!m_statement) m_statement = m_connection.borrowStatement(m_nativeSql);
+  const auto turn = m_connection.turnForStatement(m_nativeSql);
   m_statement->execute(values);
   m_rowsAffected = m_statement->rowsAffected();
   m_fieldCount = m_statement->columnCount();

@@ -7,6 +7,7 @@
 #include "platform/sql/exception.h"
 #include "platform/sql/internal/claim.h"
 #include "platform/sql/internal/drivers.h"
+#include "platform/sql/internal/write_queue.h"
 
 namespace Zovoru {
 namespace {
@@ -30,13 +31,19 @@ SAConnection::SAConnection(const std::string& database, std::chrono::millisecond
 
 SAConnection::~SAConnection() = default;
 
+namespace {
+
+bool onlyReads(std::string_view sql) {
+  const size_t start = sql.find_first_not_of(" \t\r\n(");
+  return start != std::string_view::npos &&
+         makeUpper(sql.substr(start, std::min<size_t>(7, sql.size() - start))) == "SELECT ";
+}
+
+}  // namespace
+
 void SAConnection::beforeStatement(std::string_view sql) {
   if (!m_claim || (m_transactionDepth > 0 && m_writing)) return;
-  const size_t start = sql.find_first_not_of(" \t\r\n(");
-  const bool reads =
-      start != std::string_view::npos &&
-      makeUpper(sql.substr(start, std::min<size_t>(7, sql.size() - start))) == "SELECT ";
-  if (reads) return;
+  if (onlyReads(sql)) return;
   m_claim->requireHeld();
   // A statement that commits by itself takes no turn to write, so its fence is read just before it.
   if (m_claim->fence().empty()) return;
@@ -67,6 +74,11 @@ void SAConnection::beginFenced() {
   }
 }
 
+std::unique_ptr<ProcessWriteTurn> SAConnection::turnForStatement(std::string_view sql) const {
+  if (m_transactionDepth > 0 || onlyReads(sql)) return nullptr;
+  return std::make_unique<ProcessWriteTurn>(m_timeOut, ProcessWriteTurn::Nested::Joins);
+}
+
 std::unique_ptr<DriverStatement> SAConnection::borrowStatement(const std::string& sql) {
   auto idle = m_idleStatements.extract(sql);
   auto statement = idle ? std::move(idle.mapped()) : m_session->prepare(sql);
@@ -95,9 +107,12 @@ void SAConnection::returnStatement(const std::string& sql,
 void SAConnection::begin() {
   observeStatement("begin");
   if (m_transactionDepth == 0) {
+    auto turn = std::make_unique<ProcessWriteTurn>(m_timeOut, ProcessWriteTurn::Nested::Joins);
     if (m_claim) m_claim->requireHeld();
     beginFenced();
+    m_processTurn = std::move(turn);
     m_writing = true;
+    transactionOpens();
   } else {
     m_session->controlSavepoint("savepoint part");
   }
@@ -109,6 +124,7 @@ void SAConnection::beginReading() {
   if (m_transactionDepth == 0) {
     m_session->beginReading();
     m_writing = false;
+    transactionOpens();
   } else {
     m_session->controlSavepoint("savepoint part");
   }
@@ -127,7 +143,12 @@ void SAConnection::commit() {
       settleLostCommit(lost);
     }
   }
-  --m_transactionDepth;
+  if (--m_transactionDepth == 0) transactionHasEnded();
+}
+
+void SAConnection::transactionHasEnded() noexcept {
+  m_processTurn.reset();
+  transactionEnds();
 }
 
 // Callers keep in memory what they have stored, so an answer that is lost must not pass for a
@@ -188,6 +209,7 @@ void SAConnection::rollback() noexcept {
     traceError("SAConnection::rollback, giving the connection up: %s", error.what());
     m_broken = true;
   }
+  if (m_transactionDepth == 0) transactionHasEnded();
 }
 
 CTransGuard::~CTransGuard() {

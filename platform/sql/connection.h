@@ -22,6 +22,7 @@ namespace Zovoru {
 ZOVORU_PLATFORM_API std::string nameOfDatabase(const std::string& setting);
 
 class DatabaseClaim;
+class ProcessWriteTurn;
 
 class ZOVORU_PLATFORM_API SAConnection {
  public:
@@ -48,6 +49,10 @@ class ZOVORU_PLATFORM_API SAConnection {
 
   // Throws SAException when the statement may write and the claim is not held.
   void beforeStatement(std::string_view sql);
+  // A statement that may write outside a transaction takes the process's turn to write for itself,
+  // so that it meets no lock of this process's writers in the database. Null for one that needs
+  // none.
+  std::unique_ptr<ProcessWriteTurn> turnForStatement(std::string_view sql) const;
   void begin();
   // Begins the outermost transaction that writes, and ends it again unless the claim's fence reads
   // as it should.
@@ -62,6 +67,7 @@ class ZOVORU_PLATFORM_API SAConnection {
   void settleLostCommit(const CommitOutcomeUnknown& lost);
   void goOnWith(std::unique_ptr<DriverSession> session) noexcept;
   void rollback() noexcept;
+  void transactionHasEnded() noexcept;
   // Between these, the statements of a transaction share the savepoint of its innermost part.
   void shareSavepoint(bool shared) noexcept { m_session->shareSavepoint(shared); }
   void copyRows(const std::string& table, const std::vector<std::string>& columns,
@@ -69,7 +75,7 @@ class ZOVORU_PLATFORM_API SAConnection {
     m_session->copyRows(table, columns, values);
   }
 
-  std::chrono::milliseconds m_timeOut;
+  const std::chrono::milliseconds m_timeOut;
   std::shared_ptr<DatabaseClaim> m_claim;
   std::unique_ptr<DriverSession> m_session;
   std::unordered_map<std::string, std::unique_ptr<DriverStatement>> m_idleStatements;
@@ -81,6 +87,9 @@ class ZOVORU_PLATFORM_API SAConnection {
   // reads checks the claim at each statement that writes.
   bool m_writing = false;
   bool m_broken = false;  // A rollback failed, so nothing more may commit.
+  // The process's turn to write, held from the outermost begin() to the transaction's end unless
+  // the operation took it before the connection.
+  std::unique_ptr<ProcessWriteTurn> m_processTurn;
 };
 
 // Rolls back at the end of its scope unless committed. Inside another transaction it is a part that

@@ -4,14 +4,19 @@
 
 #include "platform/base/platform_call.h"
 #include "platform/base/trace.h"
+#include "platform/sql/internal/write_queue.h"
 #include "platform/sql/pool.h"
 #include "platform/sql/thread_limit.h"
 #include "platform/sql/tools.h"
 
 namespace Zovoru {
 
-int32_t withConnection(const ConnectionGuard& guard, std::string_view operation, int32_t failure,
-                       const DatabaseWork& work, std::source_location at) {
+namespace {
+
+enum class Writes : bool { No, Yes };
+
+int32_t connecting(const ConnectionGuard& guard, std::string_view operation, int32_t failure,
+                   const DatabaseWork& work, std::source_location at, Writes writes) {
   // Only startPlatform opens the pool: a call before it or after the stop opens nothing.
   const PlatformCall call;
   if (!call) {
@@ -26,6 +31,15 @@ int32_t withConnection(const ConnectionGuard& guard, std::string_view operation,
     return guard.code;
   }
 
+  std::optional<ProcessWriteTurn> turn;
+  if (writes == Writes::Yes) {
+    try {
+      turn.emplace(database.getConnPoolTimeOut(), ProcessWriteTurn::Nested::Refused);
+    } catch (const SAException& error) {
+      CFMDBTools::showDBErrMsg(error, operation);
+      return failure;
+    }
+  }
   std::optional<FMAutoTransaction> loan;
   try {
     loan.emplace(std::move(pool), database.getConnPoolTimeOut());
@@ -40,6 +54,18 @@ int32_t withConnection(const ConnectionGuard& guard, std::string_view operation,
     return guard.code;
   }
   return reportingErrors(operation, failure, [&] { return work(*connection); });
+}
+
+}  // namespace
+
+int32_t withConnection(const ConnectionGuard& guard, std::string_view operation, int32_t failure,
+                       const DatabaseWork& work, std::source_location at) {
+  return connecting(guard, operation, failure, work, at, Writes::No);
+}
+
+int32_t withWritingConnection(const ConnectionGuard& guard, std::string_view operation,
+                              int32_t failure, const DatabaseWork& work, std::source_location at) {
+  return connecting(guard, operation, failure, work, at, Writes::Yes);
 }
 
 int32_t inTransaction(SAConnection& db, const DatabaseWork& work) {
@@ -61,7 +87,7 @@ int32_t withTransaction(std::string_view operation, int32_t failure, const Datab
       throw;
     }
   };
-  return withConnection(operation, failure, committing, at);
+  return withWritingConnection(operation, failure, committing, at);
 }
 
 int32_t inSnapshot(SAConnection& db, const DatabaseWork& work) {

@@ -61,11 +61,26 @@ withConnection(const ConnectionGuard& guard, std::string_view operation, int32_t
 // reads in several statements is of one moment. An SAException passes through.
 [[nodiscard]] ZOVORU_PLATFORM_API int32_t inSnapshot(SAConnection& db, const DatabaseWork& work);
 
-// withConnection and inTransaction in one.
+// withConnection for work that writes in a transaction. It first waits for this process's turn to
+// write, holding no connection meanwhile, so that writers that queue leave the pool to readers.
+// The turn is held until the work's transaction has ended. When the wait gives up, behind a writer
+// that is stuck, or on a thread that holds the turn already and would wait for itself, the
+// operation gives `failure`.
+[[nodiscard]] ZOVORU_PLATFORM_API int32_t withWritingConnection(
+    const ConnectionGuard& guard, std::string_view operation, int32_t failure,
+    const DatabaseWork& work, std::source_location at = std::source_location::current());
+
+[[nodiscard]] inline int32_t withWritingConnection(
+    std::string_view operation, int32_t failure, const DatabaseWork& work,
+    std::source_location at = std::source_location::current()) {
+  return withWritingConnection(FMDB_GET_DB_CONNECTION_AND_GUARD, operation, failure, work, at);
+}
+
+// withWritingConnection and inTransaction in one.
 [[nodiscard]] inline int32_t withTransaction(
     std::string_view operation, int32_t failure, const DatabaseWork& work,
     std::source_location at = std::source_location::current()) {
-  return withConnection(
+  return withWritingConnection(
       operation, failure, [&](SAConnection& db) { return inTransaction(db, work); }, at);
 }
 

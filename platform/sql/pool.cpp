@@ -7,6 +7,7 @@
 #include "platform/sql/internal/claim.h"
 #include "platform/sql/internal/drivers.h"
 #include "platform/sql/internal/schema.h"
+#include "platform/sql/internal/write_queue.h"
 
 namespace Zovoru {
 namespace {
@@ -26,10 +27,29 @@ SAConnectionPool::SAConnectionPool(std::string database, int32_t size,
       m_free(std::max(size, 1)) {}
 
 std::unique_ptr<SAConnection> SAConnectionPool::take(std::chrono::milliseconds timeOut) {
+  Place place = Place::Shared;
+  return take(timeOut, false, place);
+}
+
+void SAConnectionPool::giveBack(std::unique_ptr<SAConnection> connection) noexcept {
+  giveBack(std::move(connection), Place::Shared);
+}
+
+std::unique_ptr<SAConnection> SAConnectionPool::take(std::chrono::milliseconds timeOut, bool writer,
+                                                     Place& place) {
   std::unique_lock lock(m_mutex);
-  if (!m_givenBack.wait_for(lock, timeOut, [&] { return !m_free.empty(); })) return nullptr;
-  std::unique_ptr<SAConnection> connection = std::move(m_free.back());
-  m_free.pop_back();
+  const auto available = [&] { return !m_free.empty() || (writer && m_writersPlace); };
+  if (!m_givenBack.wait_for(lock, timeOut, available)) return nullptr;
+  std::unique_ptr<SAConnection> connection;
+  if (!m_free.empty()) {
+    place = Place::Shared;
+    connection = std::move(m_free.back());
+    m_free.pop_back();
+  } else if (m_writersPlace) {
+    place = Place::Writers;
+    connection = std::move(*m_writersPlace);
+    m_writersPlace.reset();
+  }
   lock.unlock();
 
   if (connection && connection->isConnected()) return connection;
@@ -37,25 +57,30 @@ std::unique_ptr<SAConnection> SAConnectionPool::take(std::chrono::milliseconds t
   try {
     return std::make_unique<SAConnection>(m_database, m_writerTimeOut, m_claim);
   } catch (...) {
-    giveBack(nullptr);
+    giveBack(nullptr, place);
     throw;
   }
 }
 
-void SAConnectionPool::giveBack(std::unique_ptr<SAConnection> connection) noexcept {
+void SAConnectionPool::giveBack(std::unique_ptr<SAConnection> connection, Place place) noexcept {
   // One that could not roll back may still hold the write lock.
   if (connection && !connection->isConnected()) connection.reset();
   const std::lock_guard lock(m_mutex);
-  m_free.push_back(std::move(connection));
-  m_givenBack.notify_one();
+  if (place == Place::Writers) {
+    m_writersPlace.emplace(std::move(connection));
+  } else {
+    m_free.push_back(std::move(connection));
+  }
+  m_givenBack.notify_all();
 }
 
 FMAutoTransaction::FMAutoTransaction(std::shared_ptr<SAConnectionPool> pool,
                                      std::chrono::milliseconds timeOut)
-    : m_pool(std::move(pool)), m_connection(m_pool ? m_pool->take(timeOut) : nullptr) {}
+    : m_pool(std::move(pool)),
+      m_connection(m_pool ? m_pool->take(timeOut, holdsProcessWriteTurn(), m_place) : nullptr) {}
 
 FMAutoTransaction::~FMAutoTransaction() {
-  if (m_connection) m_pool->giveBack(std::move(m_connection));
+  if (m_connection) m_pool->giveBack(std::move(m_connection), m_place);
 }
 
 CDBMaintain* CDBMaintain::instance() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@ namespace Zovoru {
 
 inline constexpr int32_t kPoolSize = 5;
 
-// Opens connections as they are needed, and replaces those that have broken.
+// Opens connections as they are needed, and replaces those that have broken. One place beyond the
+// size is kept for the writer that holds the process's turn to write, so that the writer that all
+// others wait for never waits for a connection that one of them holds.
 class ZOVORU_PLATFORM_API SAConnectionPool {
  public:
   // The connections write only while the claim is held.
@@ -30,6 +33,13 @@ class ZOVORU_PLATFORM_API SAConnectionPool {
   void giveBack(std::unique_ptr<SAConnection> connection) noexcept;
 
  private:
+  friend class FMAutoTransaction;
+  enum class Place : bool { Shared, Writers };
+
+  // A writer that holds the turn may have the writer's place.
+  std::unique_ptr<SAConnection> take(std::chrono::milliseconds timeOut, bool writer, Place& place);
+  void giveBack(std::unique_ptr<SAConnection> connection, Place place) noexcept;
+
   const std::string m_database;
   const std::chrono::milliseconds m_writerTimeOut;
   const std::shared_ptr<DatabaseClaim> m_claim;
@@ -37,6 +47,8 @@ class ZOVORU_PLATFORM_API SAConnectionPool {
   std::condition_variable m_givenBack;
   // The places not on loan, each with an open connection or none. Guarded by m_mutex.
   std::vector<std::unique_ptr<SAConnection>> m_free;
+  // The writer's place, when it is not on loan. Guarded by m_mutex.
+  std::optional<std::unique_ptr<SAConnection>> m_writersPlace{std::in_place};
 };
 
 using SAPooledConnection = SAConnection;
@@ -54,6 +66,7 @@ class ZOVORU_PLATFORM_API FMAutoTransaction {
 
  private:
   std::shared_ptr<SAConnectionPool> m_pool;
+  SAConnectionPool::Place m_place = SAConnectionPool::Place::Shared;
   std::unique_ptr<SAPooledConnection> m_connection;
 };
 

@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "platform/sql/guard.h"
 #include "tests/autoack/rules.h"
 
 namespace Zovoru::test {
@@ -227,6 +228,10 @@ TEST_P(Changes, ThatFailInTheDatabaseLeaveTheRulesAsTheyWere) {
   }
 }
 
+TimerParam dailyTaskAt(int32_t secondsAfterMidnight) {
+  return {"AutoConfirmTask", secondsAfterMidnight, 1, 1};
+}
+
 // The rule set, the delay and the start time are written in turn.
 TEST_P(Changes, ToParametersAndRulesGoInWholeOrNotAtAll) {
   for (const int nthWrite : {1, 2, 3}) {
@@ -236,7 +241,12 @@ TEST_P(Changes, ToParametersAndRulesGoInWholeOrNotAtAll) {
   }
   EXPECT_EQ(change(Update, {}, 4, "25:99"), Result::Fail);
   EXPECT_THAT(sql("select value from tbl_fm_name_value"), UnorderedElementsAre("0", "1", "01:00"));
-  EXPECT_THAT(host.timers.restarts.take(), IsEmpty());
+  // The task moves before each transaction, and goes back when the change fails.
+  const auto moves = host.timers.parameters.take();
+  EXPECT_THAT(moves, SizeIs(6));
+  EXPECT_THAT(moves, Contains(dailyTaskAt(10800)).Times(3));
+  EXPECT_EQ(moves.back(), dailyTaskAt(3600));
+  EXPECT_THAT(host.timers.restarts.take(), SizeIs(6));
   EXPECT_OK(change(Update, {}, 6, "03:00"));
   EXPECT_EQ(parameters(), "1 6 03:00");
 
@@ -251,11 +261,7 @@ TEST_P(Changes, ToParametersAndRulesGoInWholeOrNotAtAll) {
   expectSameAfterRestart();
 }
 
-TimerParam dailyTaskAt(int32_t secondsAfterMidnight) {
-  return {"AutoConfirmTask", secondsAfterMidnight, 1, 1};
-}
-
-// The task moves before the change commits, and a change whose task does not restart is not made.
+// The task moves before the change is stored, and a change whose task does not restart is not made.
 TEST_P(Changes, ThatTheTimerRefusesChangeNothingAndTheNextTriesAgain) {
   ASSERT_OK(change(Add, {rule("NE|.1")}));
   ASSERT_OK(manager().setAckMode(LevelRules));
@@ -291,6 +297,31 @@ TEST_P(Changes, ThatTheTimerRefusesChangeNothingAndTheNextTriesAgain) {
   EXPECT_THAT(audited().back(), HasSubstr("Start time: 03:00; "));
   ASSERT_OK(change(Update, {}, kKeepDelay, "03:00"));
   EXPECT_THAT(host.timers.parameters.take(), IsEmpty());
+}
+
+// A host's timer may hand the restart to its own thread and wait for it, while that thread runs
+// the daily task, which writes and asks for the rules. The change calls the timer outside its
+// transaction and outside the guard of its rules, and so does a restart of the task alone.
+TEST_P(Changes, GoThroughATimerThatWaitsForItsOwnThreadWhichWrites) {
+  ASSERT_OK(change(Add, {rule("NE|.1")}));
+  int32_t written = Result::Fail;
+  std::vector<std::string> seen;
+  host.timers.whenRestarted = [&] {
+    std::thread([&] {
+      written = withTransaction("daily task", Result::WriteFailed, [](SAConnection& db) {
+        executeSql(db, "update tbl_fm_counter set Name = Name");
+        return Result::Ok;
+      });
+      seen = listed(CustomRules);
+    }).join();
+  };
+  EXPECT_OK(change(Update, {}, 4, "03:00"));
+  EXPECT_OK(written);
+  EXPECT_THAT(seen, SizeIs(1));
+  EXPECT_OK(manager().restartAutoConfirmTask("03:00"));
+  EXPECT_EQ(parameters(), "1 4 03:00");
+  host.timers.whenRestarted = nullptr;
+  expectSameAfterRestart();
 }
 
 // A change of the parameters alone commits once.

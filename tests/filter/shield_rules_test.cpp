@@ -1,6 +1,9 @@
 #include <future>
+#include <latch>
 
+#include "platform/store/current_alarms.h"
 #include "tests/filter/rules.h"
+#include "tests/support/records.h"
 #include "tests/support/trace_seam.h"
 
 namespace Zovoru::test {
@@ -24,6 +27,38 @@ TEST_P(ShieldRules, AddGivesIdsAndAnnouncesTheRulesWithoutTheirMemos) {
   EXPECT_OK(shield().queryAlarmShieldAttr(held, owners));
   EXPECT_EQ(held, rules);
   EXPECT_THAT(owners, ElementsAre("first", "second"));
+}
+
+// An add that is slow to commit, with the id of an NE that nobody knew before, leaves a raise for
+// that NE waiting for its turn, past poolTimeOut, where it meets no lock of the add's.
+TEST_P(ShieldRules, ASlowAddLeavesARaiseForItsNewNEWaitingAndNotFailing) {
+  changeSettings([](Settings& chosen) { chosen.poolTimeOut = 100ms; });
+  ASSERT_NO_FATAL_FAILURE(restart());
+  std::latch paused(1);
+  std::promise<void> resume;
+  const BeforeStatement pause("commit", 1, [&] {
+    paused.count_down();
+    resume.get_future().wait();
+  });
+  auto adding = std::async(std::launch::async, [&] { return add({rule("FDN=.77")}); });
+  paused.wait();
+  const auto seam = std::make_shared<TraceSeam>(
+      "a write of this service has held the turn to write longer than poolTimeOut; waiting until "
+      "it ends",
+      [&] { resume.set_value(); });
+  const auto logger = std::make_shared<spdlog::logger>("seam", seam);
+  logger->set_level(spdlog::level::debug);
+  setTraceLevel(TraceLevel::Debug);
+  setTraceLogger(logger);
+
+  std::vector<AlmRecord_t> alarms{alarmOn(".77")};
+  const int32_t raised = CurAlmMgr::instance()->raiseAlarms(alarms);
+  if (!seam->happened()) resume.set_value();
+  EXPECT_OK(adding.get());
+  installHostServices(host.services());
+  EXPECT_OK(raised);
+  EXPECT_TRUE(seam->happened());
+  EXPECT_THAT(sql("select count(*) from tbl_cur_alm"), ElementsAre("1"));
 }
 
 TEST_P(ShieldRules, ARuleWithoutAnOwnerFailsTheQuery) {

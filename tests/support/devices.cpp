@@ -4,6 +4,7 @@ namespace Zovoru::test {
 
 int32_t Devices::getNeActiveAlarm(const ITOpInfo& caller, const std::string& fdn,
                                   AlmRecordPtrList& alarms, int32_t mode) {
+  expectOutsideDatabaseWork("DEVBusinessExtension::getNeActiveAlarm");
   calls.add({fdn, mode, caller.Token});
   if (whenAsked) whenAsked(fdn);
   if (active.contains(fdn)) {

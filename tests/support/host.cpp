@@ -1,8 +1,10 @@
 #include "tests/support/host.h"
 
+#include <gtest/gtest.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
 
+#include "platform/sql/internal/write_queue.h"
 #include "tests/support/allocations.h"
 
 namespace Zovoru::test {
@@ -35,36 +37,48 @@ std::shared_ptr<Service> borrowed(Service& service) {
 
 }  // namespace
 
+void expectOutsideDatabaseWork(const char* service) {
+  if (!isInDatabaseWork()) return;
+  const SparedAllocations spared;
+  ADD_FAILURE() << service << " is called inside a transaction or with the turn to write";
+}
+
 int32_t RecordingEvents::onNameValueEvent(const NameValueEvent& event) {
+  expectOutsideDatabaseWork("EventSink::onNameValueEvent");
   const SparedAllocations spared;
   nameValues.add(event);
   return answer;
 }
 
 int32_t RecordingEvents::onAlarmNameEvent(int32_t changeCode, const std::list<AlmExp_t>& names) {
+  expectOutsideDatabaseWork("EventSink::onAlarmNameEvent");
   const SparedAllocations spared;
   alarmNames.add({changeCode, names});
   return answer;
 }
 
 int32_t RecordingEvents::onFaultPostProcess(int32_t messageCode, const AlmRecordPtrList& records) {
+  expectOutsideDatabaseWork("EventSink::onFaultPostProcess");
   const SparedAllocations spared;
   postProcessing.add({messageCode, copiesOf(records)});
   return answer;
 }
 
 int32_t RecordingEvents::onNotifyMessage(const NotifyMessage& message) {
+  expectOutsideDatabaseWork("EventSink::onNotifyMessage");
   const SparedAllocations spared;
   notifies.add(message);
   return answer;
 }
 
 int32_t RecordingEvents::onClientGone(uint32_t sessionId) {
+  expectOutsideDatabaseWork("EventSink::onClientGone");
   clientsGone.add(sessionId);
   return answer;
 }
 
 int32_t RecordingMediation::onNewAlarms(const AlmRecordPtrList& alarms) {
+  expectOutsideDatabaseWork("Mediation::onNewAlarms");
   const SparedAllocations spared;
   batches.add(copiesOf(alarms));
   return Result::Ok;
@@ -77,12 +91,15 @@ int32_t RecordingAudit::write(const AuditRecord& record) {
 }
 
 int32_t RecordingTimers::setParameters(const std::string& /*taskName*/, const TimerParam& given) {
+  expectOutsideDatabaseWork("TimerService::setParameters");
   parameters.add(given);
   return Result::Ok;
 }
 
 int32_t RecordingTimers::restart(const std::string& taskName) {
+  expectOutsideDatabaseWork("TimerService::restart");
   restarts.add(taskName);
+  if (whenRestarted) whenRestarted();
   return restartAnswer;
 }
 

@@ -15,6 +15,11 @@
 
 namespace Zovoru::test {
 
+// Fails the test when a service that may wait for the host's own threads (notices, mediation,
+// timers, devices) is called on a thread that holds the turn to write or has a transaction open:
+// a host thread that the service waits for may itself be waiting for that turn.
+void expectOutsideDatabaseWork(const char* service);
+
 template <class Item>
 class Recording {
  public:
@@ -65,6 +70,7 @@ struct RecordingTimers : TimerService {
   Recording<TimerParam> parameters;
   Recording<std::string> restarts;  // Also those that it refuses.
   std::atomic<int32_t> restartAnswer = Result::Ok;
+  std::function<void()> whenRestarted;  // Runs before the answer, as a host's timer thread does.
 
   int32_t setParameters(const std::string& taskName, const TimerParam& given) override;
   int32_t restart(const std::string& taskName) override;

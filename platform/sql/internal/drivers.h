@@ -46,7 +46,9 @@ std::unique_ptr<DriverSession> openPostgres(const std::string& url,
 
 void observeStatement(std::string_view sql);
 
-// The turn to write that one session's transaction holds, counted for the whole process. A
+// The turn to write that one session's transaction holds, counted for the whole process. This
+// process's writers take their turns among themselves first (ProcessWriteTurn), so a session meets
+// one of the process's own transactions here only while the database has yet to see it end. A
 // caller that has waited `poolTimeOut` for the turn waits on while a transaction of this process
 // holds it: that is a write of the service in progress, a long one perhaps (a synchronisation of a
 // large NE, archiving a day's alarms), which ends by itself. Only a turn that nothing of ours

@@ -34,6 +34,12 @@ constexpr std::string_view kLockTimedOut = "55P03";
 // What the server answers when asked about a transaction id that it has not handed out.
 constexpr std::string_view kInvalidParameter = "22023";
 
+// In milliseconds, 0 for none.
+constexpr const char* kStatementTimeOut =
+    "select setting from pg_settings where name = 'statement_timeout'";
+// How long a round trip may take when the URL sets no `statement_timeout`, with poolTimeOut more.
+constexpr std::chrono::minutes kLongestStatement{10};
+
 // The "C" collation orders text by its bytes, as SQLite does. A b-tree entry holds at most about
 // 2,700 bytes, so long texts are kept unique by a hash index, which compares the texts themselves
 // when their hashes meet. Earlier versions kept FDNs unique by a b-tree. Every current alarm is
@@ -206,7 +212,9 @@ class PostgresSession final : public DriverSession {
     if (PQstatus(handle()) != CONNECTION_OK) throw lastError();
     PQsetNoticeProcessor(
         handle(), [](void*, const char* notice) { traceDebug("PostgreSQL %s", notice); }, nullptr);
-    run(lockTimeOut(wait) + "; " + serverKeepAlives() + inSchema());
+    const Reply limit = run(lockTimeOut(wait) + "; " + serverKeepAlives() + inSchema() + "; " +
+                            kStatementTimeOut);
+    m_roundTripLimit = roundTripLimit(numberOfField(PQgetvalue(limit.get(), 0, 0)), timeOut);
     InheritedSockets::instance().add(handle());
   }
 
@@ -223,7 +231,7 @@ class PostgresSession final : public DriverSession {
   // The server speaks to an idle session only to say that it is closing it.
   bool isAlive() const override {
     pollfd socket{.fd = PQsocket(handle()), .events = POLLIN, .revents = 0};
-    return PQstatus(handle()) == CONNECTION_OK && poll(&socket, 1, 0) == 0;
+    return !m_givenUp && PQstatus(handle()) == CONNECTION_OK && poll(&socket, 1, 0) == 0;
   }
 
   std::unique_ptr<DriverStatement> prepare(const std::string& sql) override;
@@ -264,7 +272,14 @@ class PostgresSession final : public DriverSession {
     const OwnWriteTurn ending = std::move(m_turn);
     m_statementSavepoint = false;
     const bool writing = std::exchange(m_writing, false);
-    const Reply answer(PQexec(handle(), withPendingControls("commit").c_str()));
+    Reply answer;
+    try {
+      answer = Reply(exec(withPendingControls("commit")));
+    } catch (const SAException& error) {
+      // Not answered in time: the server may have taken the commit before it stopped answering.
+      if (!writing) throw;
+      throw CommitOutcomeUnknown(error.what());
+    }
     if (!succeeded(answer)) {
       const SAException error = lastError();
       if (!writing || refusedByServer(answer.get())) throw error;
@@ -326,7 +341,7 @@ class PostgresSession final : public DriverSession {
       m_pendingControls.emplace_back("release statement");
     const std::vector<bool>& raw = byteaColumns(table, columnList);
     const std::string sql = "copy " + table + " (" + columnList + ") from stdin";
-    const Reply started(PQexec(handle(), withPendingControls(sql).c_str()));
+    const Reply started(exec(withPendingControls(sql)));
     if (PQresultStatus(started.get()) != PGRES_COPY_IN) throw errorOf(started.get());
     constexpr size_t kPiece = size_t{1} << 20;
     const std::string rows = copyText(raw, values);
@@ -365,7 +380,7 @@ class PostgresSession final : public DriverSession {
     if (failed == replies.end()) return std::move(replies.back());
     const SAException error = errorOf(failed->get());
     if (m_statementSavepoint) {
-      const Reply ignored(PQexec(handle(), "rollback to statement"));
+      const Reply ignored(exec("rollback to statement"));
     }
     throw error;
   }
@@ -375,7 +390,7 @@ class PostgresSession final : public DriverSession {
 
  private:
   PGconn* handle() const { return m_db.get(); }
-  Reply run(const std::string& sql) { return checked(PQexec(handle(), sql.c_str())); }
+  Reply run(const std::string& sql) { return checked(exec(sql)); }
 
   static std::string lockTimeOut(std::chrono::milliseconds wait) {
     return "set lock_timeout = " + std::to_string(std::max<int64_t>(wait.count(), 1));
@@ -387,7 +402,7 @@ class PostgresSession final : public DriverSession {
   std::string statusOf(const std::string& transactionId) {
     beginWithTurn("");
     const Reply status(
-        PQexec(handle(), ("select pg_xact_status('" + transactionId + "'::xid8)").c_str()));
+        exec("select pg_xact_status('" + transactionId + "'::xid8)"));
     if (succeeded(status))
       return PQgetisnull(status.get(), 0, 0) ? "" : PQgetvalue(status.get(), 0, 0);
     if (std::string_view(sqlStateOf(status.get())) != kInvalidParameter) throw lastError();
@@ -403,11 +418,11 @@ class PostgresSession final : public DriverSession {
         std::string("begin; ") + kTakeWriteTurn + (then.empty() ? "" : "; ") + then;
     bool traced = false;
     while (true) {
-      Reply began(PQexec(handle(), sql.c_str()));
+      Reply began(exec(sql));
       if (succeeded(began)) return began;
       const SAException error = lastError();
       const bool timedOut = began && std::string_view(sqlStateOf(began.get())) == kLockTimedOut;
-      const Reply ignored(PQexec(handle(), "rollback"));
+      const Reply ignored(exec("rollback"));
       if (!timedOut || !OwnWriteTurn::waitsOn(traced)) throw error;
     }
   }
@@ -443,11 +458,70 @@ class PostgresSession final : public DriverSession {
   // The result of the request just sent; any further ones are dropped.
   PGresult* lastResult() const {
     PGresult* last = nullptr;
-    while (PGresult* next = PQgetResult(handle())) {
+    while (PGresult* next = nextResult()) {
       PQclear(last);
       last = next;
     }
     return last;
+  }
+
+  // Sends the statements and gives the result of the last, or of the first that fails, or the
+  // start of a copy.
+  PGresult* exec(const std::string& sql) const {
+    if (PQsendQuery(handle(), sql.c_str()) != 1) return nullptr;
+    PGresult* last = nullptr;
+    while (PGresult* next = nextResult()) {
+      PQclear(last);
+      last = next;
+      const ExecStatusType status = PQresultStatus(next);
+      if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) break;
+    }
+    return last;
+  }
+
+  // The next result of the request, once the server has answered, which it must do within the
+  // round trip's limit. A server that does not, behind a proxy or pooler that has stopped passing
+  // on what it is sent while the kernel still acknowledges, is given up: the connection is closed
+  // and ended on the server, so that its transaction and locks end there, and the request fails.
+  PGresult* nextResult() const {
+    const auto giveUpAt = std::chrono::steady_clock::now() + m_roundTripLimit;
+    while (PQisBusy(handle()) == 1) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(giveUpAt - std::chrono::steady_clock::now());
+      if (left.count() <= 0) giveUp();
+      pollfd socket{.fd = PQsocket(handle()), .events = POLLIN, .revents = 0};
+      poll(&socket, 1, static_cast<int>(std::min<int64_t>(left.count(), INT32_MAX)));
+      // A connection that is lost makes the result an error, at once.
+      if (PQconsumeInput(handle()) != 1) break;
+    }
+    return PQgetResult(handle());
+  }
+
+  [[noreturn]] void giveUp() const {
+    m_givenUp = true;
+    const int backend = PQbackendPID(handle());
+    shutdown(PQsocket(handle()), SHUT_RDWR);
+    traceError("PostgreSQL, no answer from the server within %d ms; the connection is given up",
+               m_roundTripLimit.count());
+    try {
+      PostgresSession ending(m_url, m_timeOut, m_schema);
+      // Waits until the session has ended, and with it its locks, the turn to write among them.
+      ending.run("select pg_terminate_backend(" + std::to_string(backend) + ", " +
+                 std::to_string(std::max<int64_t>(m_timeOut.count(), 1)) + ")");
+    } catch (const SAException& error) {
+      traceError("PostgreSQL, the session that did not answer is left to the server: %s",
+                 error.what());
+    }
+    throw SAException("the server has not answered in time");
+  }
+
+  // The statement's own bound on the server, when the URL sets one, and poolTimeOut more for the
+  // way there and back; without one, kLongestStatement.
+  static std::chrono::milliseconds roundTripLimit(int64_t statementTimeOut,
+                                                  std::chrono::milliseconds timeOut) {
+    return (statementTimeOut > 0 ? std::chrono::milliseconds(statementTimeOut)
+                                 : kLongestStatement) +
+           timeOut;
   }
 
   // Sends the controls and then the request without waiting in between, and appends the reply of
@@ -467,7 +541,7 @@ class PostgresSession final : public DriverSession {
       throw error;
     }
     for (size_t i = 0; i <= controls.size(); ++i) replies.emplace_back(lastResult());
-    const Reply sync(PQgetResult(handle()));
+    const Reply sync(nextResult());
     PQexitPipelineMode(handle());
   }
 
@@ -496,7 +570,7 @@ class PostgresSession final : public DriverSession {
       return known->second;
     }
     const std::string sql = "select " + columnList + " from " + table + " where false";
-    const Reply described(PQexec(handle(), withPendingControls(sql).c_str()));
+    const Reply described(exec(withPendingControls(sql)));
     if (PQresultStatus(described.get()) != PGRES_TUPLES_OK) throw errorOf(described.get());
     std::vector<bool> bytea(PQnfields(described.get()));
     for (size_t i = 0; i < bytea.size(); ++i) {
@@ -578,6 +652,8 @@ class PostgresSession final : public DriverSession {
   const std::string m_url;
   const std::chrono::milliseconds m_timeOut;
   const std::string m_schema;  // Empty where the search path picks it.
+  std::chrono::milliseconds m_roundTripLimit = kLongestStatement + m_timeOut;
+  mutable bool m_givenUp = false;  // A round trip has outlasted its limit.
   Handle<PGconn, PQfinish> m_db;
   bool m_writing = false;  // The open transaction began with begin().
   OwnWriteTurn m_turn;     // Held from begin() to the transaction's end.

@@ -119,6 +119,24 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
   return answeringOutOfMemory("QzFMAutoAckAlarm::setAckCond", [&]() -> int32_t {
     // Without the stored rules, neither the limit nor the next id is known.
     if (!isLoaded("setAckCond")) return Result::Fail;
+    // The timer moves before the named guard, which queries take too, and before the transaction:
+    // a host's timer may wait for its own thread, which may ask for the rules or write.
+    const MutexGuard timing(m_mtxTimer);
+    const bool newTime = checkAutoTaskTimeValid(startTime) && isNewStartTime(startTime);
+    const bool timerMoved = newTime && moveTimer(startTime, heldStartTime());
+    const int32_t result = changeHeld(client, operation, rules, delayDays, startTime, functionIds,
+                                      requested, newTime && !timerMoved);
+    // The timer follows the held time: unless the new one is held now, it goes back.
+    if (timerMoved && isNewStartTime(startTime)) putTimerBack();
+    return result;
+  });
+}
+
+int32_t QzFMAutoAckAlarm::changeHeld(const ClientOPInfo_t& client, int32_t operation,
+                                     AutoAckAttrList& rules, int32_t delayDays,
+                                     const std::string& startTime, const StringList& functionIds,
+                                     uint32_t requested, bool timerRefused) {
+  {
     const CFMMutexGuard changing(kChangeGuard);
     const bool adding = operation == AutoAckOperation::Add;
     if (adding && !hasRoomFor(rules.size())) return refuseAddition(client);
@@ -134,7 +152,8 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
     const auto given = static_cast<uint32_t>(rules.size());
     uint32_t failed = given;
     Written written;
-    const int32_t stored = storeChange(operation, work, delayDays, startTime, written);
+    const int32_t stored =
+        timerRefused ? Result::Fail : storeChange(operation, work, delayDays, startTime, written);
     int32_t result =
         stored == Result::Ok ? setAckCondToMem(operation, work, written, failed) : stored;
     const bool rulesChanged = stored == Result::Ok && Result::isOkOrPartial(result);
@@ -158,7 +177,7 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
     audit.setResult(result, failed);
     traceInfo("QzFMAutoAckAlarm::SetAckCond: return:%d", result);
     return result;
-  });
+  }
 }
 
 bool QzFMAutoAckAlarm::hasRoomFor(size_t rules) const {
@@ -204,23 +223,15 @@ QzFMAutoAckAlarm::WorkList QzFMAutoAckAlarm::classifyCond(int32_t operation, Aut
 int32_t QzFMAutoAckAlarm::storeChange(int32_t operation, const WorkList& work, int32_t delayDays,
                                       const std::string& startTime, Written& written) {
   const std::string newStartTime = isNewStartTime(startTime) ? startTime : "";
-  bool timerMoved = false;
-  const int32_t result =
-      withTransaction("QzFMAutoAckAlarm::setAckCond", Result::Fail, [&](SAConnection& db) {
-        written = {};
-        if (!setAckCondToDB(db, operation, work, written)) return Result::Fail;
-        // A change that finds none of its rules puts nothing else in force either.
-        if (!Result::isOkOrPartial(outcomeOf(work, written))) return Result::Ok;
-        if (!storeAckMode(db, work.ackMode)) return Result::Fail;
-        if (!storeParameters(db, delayDays, newStartTime)) return Result::Fail;
-        if (newStartTime.empty()) return Result::Ok;
-        // The timer moves last, so that a restart that fails undoes the change.
-        timerMoved = moveTimer(newStartTime, heldStartTime());
-        return timerMoved ? Result::Ok : Result::Fail;
-      });
-  // Only the commit can have failed after the timer moved.
-  if (timerMoved && result != Result::Ok) putTimerBack();
-  return result;
+  return withTransaction("QzFMAutoAckAlarm::setAckCond", Result::Fail, [&](SAConnection& db) {
+    written = {};
+    if (!setAckCondToDB(db, operation, work, written)) return Result::Fail;
+    // A change that finds none of its rules puts nothing else in force either.
+    if (!Result::isOkOrPartial(outcomeOf(work, written))) return Result::Ok;
+    if (!storeAckMode(db, work.ackMode)) return Result::Fail;
+    if (!storeParameters(db, delayDays, newStartTime)) return Result::Fail;
+    return Result::Ok;
+  });
 }
 
 bool QzFMAutoAckAlarm::setAckCondToDB(SAConnection& db, int32_t operation, const WorkList& work,

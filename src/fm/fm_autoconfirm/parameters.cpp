@@ -136,7 +136,7 @@ bool QzFMAutoAckAlarm::isNewStartTime(const std::string& startTime) const {
 }
 
 int32_t QzFMAutoAckAlarm::restartAutoConfirmTask(const std::string& startTime) {
-  const CFMMutexGuard changing(kChangeGuard);
+  const MutexGuard timing(m_mtxTimer);
   const std::string held = heldStartTime();
   if (!moveTimer(startTime, held)) return Result::Fail;
   // Started at another time than the held one, the task is put back by the next change that
