@@ -212,8 +212,8 @@ class PostgresSession final : public DriverSession {
     if (PQstatus(handle()) != CONNECTION_OK) throw lastError();
     PQsetNoticeProcessor(
         handle(), [](void*, const char* notice) { traceDebug("PostgreSQL %s", notice); }, nullptr);
-    const Reply limit = run(lockTimeOut(wait) + "; " + serverKeepAlives() + inSchema() + "; " +
-                            kStatementTimeOut);
+    const Reply limit =
+        run(lockTimeOut(wait) + "; " + serverKeepAlives() + inSchema() + "; " + kStatementTimeOut);
     m_roundTripLimit = roundTripLimit(numberOfField(PQgetvalue(limit.get(), 0, 0)), timeOut);
     InheritedSockets::instance().add(handle());
   }
@@ -401,8 +401,7 @@ class PostgresSession final : public DriverSession {
   // no record there, so it has not committed.
   std::string statusOf(const std::string& transactionId) {
     beginWithTurn("");
-    const Reply status(
-        exec("select pg_xact_status('" + transactionId + "'::xid8)"));
+    const Reply status(exec("select pg_xact_status('" + transactionId + "'::xid8)"));
     if (succeeded(status))
       return PQgetisnull(status.get(), 0, 0) ? "" : PQgetvalue(status.get(), 0, 0);
     if (std::string_view(sqlStateOf(status.get())) != kInvalidParameter) throw lastError();
