@@ -37,7 +37,7 @@ inline constexpr ConnectionGuard kGuard = FMDB_CONNECTION_GUARD.giving(Result::F
 [[nodiscard]] inline int32_t runChange(const char* operation, int32_t failure,
                                        const DatabaseWork& work,
                                        std::source_location at = std::source_location::current()) {
-  return withConnection(
+  return withWritingConnection(
       kGuard, operation, failure, [&](SAConnection& db) { return inTransaction(db, work); }, at);
 }
 

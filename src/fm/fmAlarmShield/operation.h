@@ -30,10 +30,11 @@ struct FilterRuleOperation {
     }
   }
 
+  // Every operation that needs a connection writes, so it takes its turn before the connection.
   [[nodiscard]] int32_t onConnection(
       const DatabaseWork& work, std::source_location at = std::source_location::current()) const {
     const auto caught = [&](SAConnection& db) { return run([&] { return work(db); }); };
-    return withConnection(FMDB_CONNECTION_GUARD, name, onException, caught, at);
+    return withWritingConnection(FMDB_CONNECTION_GUARD, name, onException, caught, at);
   }
 };
 
