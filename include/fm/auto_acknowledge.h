@@ -142,6 +142,16 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   };
 
   // What a change of rules has met and stored besides them, for memory to follow.
+  // What memory holds of the rules. A change builds the next of it aside before its commit, and
+  // puts it in force after the commit with adopt, which allocates nothing.
+  struct Held {
+    std::map<int32_t, AutoAckAttr_t> m_mapAckAttr;
+    Expressions m_mapRealExpCustom;
+    Expressions m_mapRealExpLevel;
+    Expressions m_mapDelayExpCustom;
+    Expressions m_mapDelayExpLevel;
+  };
+
   struct Written {
     AutoAckAttrList missing{};  // The rules without a row.
     AutoAckAttrList seeded{};   // Level rules stored again.
@@ -187,12 +197,13 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   // written, as when none of the rules named is found. A new start time moves the timer as the
   // transaction's last step, and a commit that then fails puts it back.
   [[nodiscard]] int32_t storeChange(int32_t operation, const WorkList& work, int32_t delayDays,
-                                    const std::string& startTime, Written& written);
+                                    const std::string& startTime, Held& next, int32_t& held,
+                                    uint32_t& failed);
   // The rules' own result: the rules without a row have failed.
   static int32_t outcomeOf(const WorkList& work, const Written& written);
   // Counts the rules that were missing, or left out, and gives the rules' outcome.
-  int32_t setAckCondToMem(int32_t operation, const WorkList& work, const Written& written,
-                          uint32_t& failed);
+  static int32_t setAckCondToMem(Held& next, int32_t operation, const WorkList& work,
+                                 const Written& written, uint32_t& failed);
   void holdParameters(int32_t delayDays, const std::string& startTime);
   // Also a held time at which the daily task may not start.
   bool isNewStartTime(const std::string& startTime) const;
@@ -220,21 +231,24 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   // The change of delMO, which also brings the expressions up to date.
   [[nodiscard]] int32_t removeObjectFromDB(const AutoAckAttrList& narrowed,
                                            const AutoAckAttrList& emptied);
-  void hold(const AutoAckAttrList& rules);  // Those that are not held yet.
-  void holdStored(const AutoAckAttrList& rules);
-  void forget(const AutoAckAttrList& rules);
+  Held copyHeld() const;
+  void adopt(Held& next) noexcept;
+  static void hold(Held& next, const AutoAckAttrList& rules);  // Those that are not held yet.
+  static void holdStored(Held& next, const AutoAckAttrList& rules);
+  static void forget(Held& next, const AutoAckAttrList& rules);
 
   // The upkeep of the expressions. A rule that does not compile is traced, and has none.
-  void addAckCond(const AutoAckAttrList& rules);
-  void addAckCond(int32_t ackType, const AutoAckAttrList& rules);
-  void updateAckCond(const AutoAckAttrList& rules);
-  void delAckCond(const AutoAckAttrList& rules);
-  bool recompile(const AutoAckAttr_t& rule);
+  static void addAckCond(Held& next, const AutoAckAttrList& rules);
+  static void addAckCond(Held& next, int32_t ackType, const AutoAckAttrList& rules);
+  static void updateAckCond(Held& next, const AutoAckAttrList& rules);
+  static void delAckCond(Held& next, const AutoAckAttrList& rules);
+  static bool recompile(Held& next, const AutoAckAttr_t& rule);
   // Says whether the rule compiles. An id that has an expression keeps it.
-  bool insertAckExpInMem(const AutoAckAttr_t& rule, int32_t ruleSet);
-  void updateAckExpInMem(const AutoAckAttr_t& rule, std::unique_ptr<AlarmExp> expression);
-  void deleteAckExpInMem(const AutoAckAttr_t& rule) { updateAckExpInMem(rule, nullptr); }
-  void deleteTimeAckCondExp();
+  static void updateAckExpInMem(Held& next, const AutoAckAttr_t& rule,
+                                std::unique_ptr<AlarmExp> expression);
+  static void deleteAckExpInMem(Held& next, const AutoAckAttr_t& rule) {
+    updateAckExpInMem(next, rule, nullptr);
+  }
 
   RW_Lock& lockOf(int32_t ackType) const {
     return ackType == AutoAckType::RealTime ? m_rwRealExp : m_rwDelayExp;

@@ -86,17 +86,31 @@ void FMAlmShieldApiImpl::replaceAllRules(const NameValueList& rules) {
   replace(rules);
 }
 
-void FMAlmShieldApiImpl::putRules(const NameValueList& rules) {
+// A notice that cannot be followed, as when memory runs out, leaves the check to read the stored
+// rules again at its next use.
+void FMAlmShieldApiImpl::putRules(const NameValueList& rules) noexcept {
   Write_Lock_Guard guard(m_lock);
-  for (const FMNameValue_t& rule : rules) put(rule);
+  try {
+    for (const FMNameValue_t& rule : rules) put(rule);
+  } catch (const std::exception& error) {
+    traceError("FMAlmShieldApiImpl::putRules, the stored rules are read again: %s", error.what());
+    m_hasAllRules = false;
+  }
 }
 
-void FMAlmShieldApiImpl::removeRules(const NameValueList& rules) {
+void FMAlmShieldApiImpl::removeRules(const NameValueList& rules) noexcept {
   Write_Lock_Guard guard(m_lock);
-  for (const FMNameValue_t& rule : rules) remove(rule.Name);
+  try {
+    for (const FMNameValue_t& rule : rules) remove(rule.Name);
+  } catch (const std::exception& error) {
+    traceError("FMAlmShieldApiImpl::removeRules, the stored rules are read again: %s",
+               error.what());
+    m_hasAllRules = false;
+  }
 }
 
 void FMAlmShieldApiImpl::replace(const NameValueList& rules) {
+  m_hasAllRules = false;  // Until all are in.
   m_byObject.clear();
   m_byNEType.clear();
   m_rules.clear();

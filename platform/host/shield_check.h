@@ -44,8 +44,8 @@ class ZOVORU_PLATFORM_API FMAlmShieldApiImpl {
   // This one stands for a load.
   void replaceAllRules(const NameValueList& rules);
   // A rule replaces the one with its id.
-  void putRules(const NameValueList& rules);
-  void removeRules(const NameValueList& rules);
+  void putRules(const NameValueList& rules) noexcept;
+  void removeRules(const NameValueList& rules) noexcept;
 
  private:
   template <class Source>

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/base/memory.h"
 #include "platform/base/platform_call.h"
 #include "platform/base/trace.h"
 #include "platform/sql/pool.h"
@@ -9,9 +10,10 @@
 #include "platform/sql/tools.h"
 
 namespace Zovoru {
+namespace {
 
-int32_t withConnection(const ConnectionGuard& guard, std::string_view operation, int32_t failure,
-                       const DatabaseWork& work, std::source_location at) {
+int32_t connectedWork(const ConnectionGuard& guard, std::string_view operation, int32_t failure,
+                      const DatabaseWork& work, const std::source_location& at) {
   // Only startPlatform opens the pool: a call before it or after the stop opens nothing.
   const PlatformCall call;
   if (!call) {
@@ -40,6 +42,15 @@ int32_t withConnection(const ConnectionGuard& guard, std::string_view operation,
     return guard.code;
   }
   return reportingErrors(operation, failure, [&] { return work(*connection); });
+}
+
+}  // namespace
+
+// The limiter and the pool allocate too, before the work's own answer for memory.
+int32_t withConnection(const ConnectionGuard& guard, std::string_view operation, int32_t failure,
+                       const DatabaseWork& work, std::source_location at) {
+  return answeringOutOfMemory(operation,
+                              [&] { return connectedWork(guard, operation, failure, work, at); });
 }
 
 int32_t inTransaction(SAConnection& db, const DatabaseWork& work) {
@@ -89,7 +100,7 @@ int32_t reportingErrors(std::string_view operation, int32_t failure, FunctionRef
     return failure;
   } catch (const std::bad_alloc&) {
     // The transaction is undone like that of a failed statement.
-    traceError("%s, memory ran out", operation);
+    traceOutOfMemory(operation);
     return Result::OutOfMemory;
   }
 }

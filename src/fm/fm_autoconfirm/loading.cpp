@@ -121,12 +121,19 @@ int32_t QzFMAutoAckAlarm::queryAttrFromDB() {
         return Result::Ok;
       });
   if (result != Result::Ok) return result;
+  Held next;
+  int32_t maxRuleId = 0;
   for (AutoAckAttr_t& rule : rules) {
     rule.AckMode = ruleSetOf(rule.RuleId);
-    m_lMaxRuleId = std::max(m_lMaxRuleId, rule.RuleId);
-    m_mapAckAttr.emplace(rule.RuleId, rule);
+    maxRuleId = std::max(maxRuleId, rule.RuleId);
+    next.m_mapAckAttr.emplace(rule.RuleId, rule);
   }
-  addAckCond(rules);
+  addAckCond(next, rules);
+  adopt(next);
+  {
+    MutexGuard guard(m_mtxRuleId);
+    m_lMaxRuleId = std::max(m_lMaxRuleId, maxRuleId);
+  }
   traceInfo("QzFMAutoAckAlarm::Init  max rule id is %d", m_lMaxRuleId);
   return Result::Ok;
 }
