@@ -98,6 +98,11 @@ void FMAlmShieldApiImpl::putRules(const NameValueList& rules) noexcept {
   }
 }
 
+void FMAlmShieldApiImpl::missedNotice() noexcept {
+  Write_Lock_Guard guard(m_lock);
+  m_hasAllRules = false;
+}
+
 void FMAlmShieldApiImpl::removeRules(const NameValueList& rules) noexcept {
   Write_Lock_Guard guard(m_lock);
   try {

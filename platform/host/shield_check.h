@@ -46,6 +46,9 @@ class ZOVORU_PLATFORM_API FMAlmShieldApiImpl {
   // A rule replaces the one with its id.
   void putRules(const NameValueList& rules) noexcept;
   void removeRules(const NameValueList& rules) noexcept;
+  // For a notice of a committed change that could not be made: the check reads the stored rules
+  // again at its next use.
+  void missedNotice() noexcept;
 
  private:
   template <class Source>

@@ -5,6 +5,7 @@
 
 #include "platform/alarm/rule_text.h"
 #include "platform/host/events.h"
+#include "platform/host/shield_check.h"
 #include "src/fm/fmAlarmShield/conditions.h"
 #include "src/fm/fmAlarmShield/operation.h"
 
@@ -97,6 +98,13 @@ void CAlmFiltRuleMgrBase::announce(int32_t kind, const QzFMAlarmShieldAttrList& 
 void CAlmFiltRuleMgrBase::tellingFailed(const char* operation,
                                         const std::exception& error) noexcept {
   traceError("%s, %s: what is committed is not told", operation, error.what());
+  // The check of synchronisations follows the notices, so it has to read the rules again. One that
+  // cannot even be made has nothing to read again.
+  try {
+    FMAlmShieldApiImpl::instance()->missedNotice();
+  } catch (const std::bad_alloc&) {
+    traceError("%s, the shield check could not be made", operation);
+  }
 }
 
 bool CAlmFiltRuleMgrBase::takeHeld(int32_t id, QzFMAlarmShieldAttrList& into) noexcept {
