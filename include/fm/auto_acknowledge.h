@@ -19,6 +19,7 @@
 #include "platform/alarm/expression.h"
 #include "platform/base/singleton.h"
 #include "platform/host/client.h"
+#include "platform/sql/held_tables.h"
 #include "platform/tables/log.h"
 
 namespace Zovoru {
@@ -178,6 +179,10 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   std::optional<AutoAckAttr_t> heldCopy(int32_t ruleId) const;
   // Traces under the operation's name when it is not.
   bool isLoaded(const char* operation) const;
+  // Reads the rules and parameters again when memory may differ from the tables. Under the named
+  // guard. Memory mirrors the tables, so reads may do it too.
+  [[nodiscard]] int32_t inLine() const;
+  [[nodiscard]] int32_t readTablesAgain();
 
   // Loading, before any other thread sees the instance.
   [[nodiscard]] int32_t init(int32_t customRules);
@@ -268,6 +273,7 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   static Singleton<QzFMAutoAckAlarm> m_pInstance;
 
   bool m_loaded = false;  // Set before the instance is published.
+  mutable HeldTables m_tables{"QzFMAutoAckAlarm"};
 
   // Each lock below comes after the named guard, and is never held with another or a connection.
 

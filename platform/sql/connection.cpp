@@ -92,6 +92,7 @@ void SAConnection::settleLostCommit(const CommitOutcomeUnknown& lost) {
   if (!m_writing) throw lost;
   bool committed = false;
   try {
+    observeStatement("ask whether it has committed");
     committed = m_session->lastCommitTookEffect();
   } catch (const SAException& error) {
     traceError("SAConnection::commit, whether it has committed is unknown: %s", error.what());

@@ -30,6 +30,16 @@ LostCommitAnswer::LostCommitAnswer(int nth, std::function<void()> meanwhile) : m
 
 LostCommitAnswer::~LostCommitAnswer() { setCommitObserver({}); }
 
+UnknownCommitOutcome::UnknownCommitOutcome(int nth) : LostCommitAnswer(nth) {
+  setStatementObserver([](std::string_view sql) {
+    if (sql.find("whether it has committed") != std::string_view::npos) {
+      throw SAException("the test keeps the outcome of this commit unknown");
+    }
+  });
+}
+
+UnknownCommitOutcome::~UnknownCommitOutcome() { setStatementObserver({}); }
+
 // Only startPlatform opens the pool, so without one every operation finds no connection.
 DatabaseOutage::DatabaseOutage() { CDBMaintain::instance()->Close(); }
 

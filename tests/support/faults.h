@@ -56,6 +56,16 @@ class LostCommitAnswer {
   std::atomic<int> m_seen = 0;
 };
 
+// The same, and every question whether it has committed fails too, so that the outcome stays
+// unknown.
+class UnknownCommitOutcome : public LostCommitAnswer {
+ public:
+  explicit UnknownCommitOutcome(int nth = 1);
+  ~UnknownCommitOutcome();
+  UnknownCommitOutcome(const UnknownCommitOutcome&) = delete;
+  UnknownCommitOutcome& operator=(const UnknownCommitOutcome&) = delete;
+};
+
 // No connection can be had.
 class DatabaseOutage {
  public:

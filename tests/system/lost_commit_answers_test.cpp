@@ -1,5 +1,6 @@
 // Every operation that writes, with the answer to its first, second, ... commit lost after the
 // database has committed.
+#include <optional>
 #include <tuple>
 
 #include "tests/system/fixture.h"
@@ -12,6 +13,8 @@ class LostCommitAnswers : public SystemTest,
  protected:
   void SetUp() override { startWithStock(std::get<Backend>(GetParam())); }
 
+  void sweep(bool knowable);
+
   const Change& change = std::get<Change>(GetParam());
 };
 
@@ -23,8 +26,9 @@ INSTANTIATE_TEST_SUITE_P(, LostCommitAnswers,
                                   testing::PrintToString(std::get<Backend>(test.param));
                          });
 
-// What is held is what a restart loads, and a retry of an add that has committed adds nothing.
-TEST_P(LostCommitAnswers, LeaveMemoryAsTheTablesAre) {
+// What is held is what a restart loads, and a retry of an add that has committed adds nothing:
+// whether the database tells that it has committed or nobody can tell.
+void LostCommitAnswers::sweep(bool knowable) {
   backToStock();
   int commits = 0;
   {
@@ -40,9 +44,11 @@ TEST_P(LostCommitAnswers, LeaveMemoryAsTheTablesAre) {
     backToStock();
     int32_t result = 0;
     {
-      const LostCommitAnswer lost(nth);
+      std::optional<LostCommitAnswer> lost;
+      std::optional<UnknownCommitOutcome> unknown;
+      knowable ? lost.emplace(nth) : unknown.emplace(nth);
       result = change.run();
-      ASSERT_TRUE(lost.happened());
+      ASSERT_TRUE(knowable ? lost->happened() : unknown->happened());
     }
     const State now = state();
     if (result == Result::Ok) {
@@ -60,6 +66,10 @@ TEST_P(LostCommitAnswers, LeaveMemoryAsTheTablesAre) {
     }
   }
 }
+
+TEST_P(LostCommitAnswers, LeaveMemoryAsTheTablesAre) { sweep(/*knowable=*/true); }
+
+TEST_P(LostCommitAnswers, LeaveMemoryAsTheTablesAreWhenNobodyKnows) { sweep(/*knowable=*/false); }
 
 }  // namespace
 }  // namespace Zovoru::test

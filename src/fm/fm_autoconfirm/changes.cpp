@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <tuple>
 
 #include "fm/auto_acknowledge.h"
 #include "platform/base/memory.h"
@@ -120,6 +121,7 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
     // Without the stored rules, neither the limit nor the next id is known.
     if (!isLoaded("setAckCond")) return Result::Fail;
     const CFMMutexGuard changing(kChangeGuard);
+    if (const int32_t read = inLine(); read != Result::Ok) return read;
     const bool adding = operation == AutoAckOperation::Add;
     if (adding && !hasRoomFor(rules.size())) return refuseAddition(client);
     const Operation* asked = checkRequest(operation, rules, functionIds, startTime);
@@ -141,7 +143,12 @@ int32_t QzFMAutoAckAlarm::setAckCond(const ClientOPInfo_t& client, int32_t opera
     Held next;
     int32_t result = Result::Fail;
     const int32_t stored = storeChange(operation, work, delayDays, startTime, next, result, failed);
-    if (stored != Result::Ok) result = stored;
+    if (stored != Result::Ok) {
+      result = stored;
+      // A commit that nobody could settle may have stored the change: memory follows the tables
+      // before the answer if it can, and else before the next operation.
+      std::ignore = inLine();
+    }
     // From the commit on nothing allocates: memory takes what was built before it.
     const bool rulesChanged = stored == Result::Ok && Result::isOkOrPartial(result);
     if (stored == Result::Ok) adopt(next);

@@ -70,6 +70,7 @@ int32_t QzFMAutoAckAlarm::getAckCond(int32_t ackMode, AutoAckAttrSeq& rules,
   if (!isLoaded("getAckCond")) return Result::Fail;
   // The owners come from the database, which is ahead of the held rules during a change.
   const CFMMutexGuard noChange(kChangeGuard);
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
   if (ackMode != AutoAckMode::LevelRules && ackMode != AutoAckMode::CustomRules) {
     traceInfo("CFMViewBounderImpl::queryAutoAckAttr lAckMode: %d is not exist!", ackMode);
     traceInfo("QzFMAutoAckAlarm::getAckCond according to lAckMode in DB ");
