@@ -3,6 +3,7 @@
 #include "platform/base/text.h"
 #include "platform/base/trace.h"
 #include "platform/sql/exception.h"
+#include "platform/sql/held_tables.h"
 #include "platform/sql/internal/claim.h"
 #include "platform/sql/internal/drivers.h"
 
@@ -97,6 +98,7 @@ void SAConnection::settleLostCommit(const CommitOutcomeUnknown& lost) {
   } catch (const SAException& error) {
     traceError("SAConnection::commit, whether it has committed is unknown: %s", error.what());
     m_broken = true;
+    HeldTables::noteUnknownOutcome();
     throw lost;
   }
   if (!committed) throw SAException("the transaction has not committed");

@@ -5,7 +5,6 @@
 #include "platform/base/memory.h"
 #include "platform/base/platform_call.h"
 #include "platform/base/trace.h"
-#include "platform/sql/held_tables.h"
 #include "platform/sql/pool.h"
 #include "platform/sql/thread_limit.h"
 #include "platform/sql/tools.h"
@@ -96,10 +95,6 @@ int32_t queryNumber(std::string_view operation, const SqlText& query, int32_t& n
 int32_t reportingErrors(std::string_view operation, int32_t failure, FunctionRef<int32_t()> step) {
   try {
     return step();
-  } catch (const CommitOutcomeUnknown& error) {
-    HeldTables::noteUnknownOutcome();
-    CFMDBTools::showDBErrMsg(error, operation);
-    return failure;
   } catch (const SAException& error) {
     CFMDBTools::showDBErrMsg(error, operation);
     return failure;

@@ -15,7 +15,7 @@ class ZOVORU_PLATFORM_API HeldTables {
  public:
   explicit HeldTables(const char* manager) noexcept : m_manager(manager) {}
 
-  // The connection guard calls this for every commit whose outcome stays unknown.
+  // The connection calls this for every commit of a change whose outcome stays unknown.
   static void noteUnknownOutcome() noexcept;
 
   // Whether memory may differ from the tables since it was last read.

@@ -33,9 +33,27 @@ int32_t CAlmFiltRuleMgrBase::loadRules(const char* operation, bool northbound) {
   });
 }
 
+// The check of synchronisations is told to read its rules again too.
+int32_t CAlmFiltRuleMgrBase::inLine() const {
+  return m_tables.inLine([this] {
+    return FilterRuleOperation{"CAlmFiltRuleMgrBase::inLine"}.run([this] {
+      if (!m_alarmShieldDB) return Result::Fail;
+      QzFMAlarmShieldAttrList stored;
+      Write_Lock_Guard guard(m_ShieldListMutex);
+      if (const int32_t result = m_alarmShieldDB->getFilterCond(stored, {}); result != Result::Ok) {
+        return result;
+      }
+      const_cast<QzFMAlarmShieldAttrList&>(m_ShieldList).swap(stored);
+      FMAlmShieldApiImpl::instance()->missedNotice();
+      return Result::Ok;
+    });
+  });
+}
+
 int32_t CAlmFiltRuleMgrBase::queryAlarmShieldAttr(QzFMAlarmShieldAttrList& rules,
                                                   StringList& functionIds) const {
   const FunctionTrace scope("CAlmFiltRuleMgrBase::queryFilterAttr");
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
   // The owners are read under the lock too: a writer holds it until both the tables and the held
   // list show its change, so the listing is of one moment.
   Read_Lock_Guard guard(m_ShieldListMutex);

@@ -1,5 +1,7 @@
 #include "fm/northbound_filter_manager.h"
 
+#include <tuple>
+
 #include "platform/base/trace.h"
 #include "platform/host/events.h"
 
@@ -32,8 +34,10 @@ int32_t CNBAlmFilterMgr::addNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
                                            const StringList& functionIds, uint32_t& failed) {
   traceInfo("CNBAlmFilterMgr::addNBAlmFiltRules, add start");
   MutexGuard change(m_changeMutex);
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
   NameValueList added;
   const int32_t result = addAlmFiltRules(rules, functionIds, added, failed);
+  if (result != Result::Ok) std::ignore = inLine();
   if (result == Result::Ok) {
     tellCommitted("CNBAlmFilterMgr::addNBAlmFiltRules",
                   [&] { notifyPreprocessor(Notice::NorthboundRulesAdded, added); });
@@ -45,8 +49,10 @@ int32_t CNBAlmFilterMgr::delNBAlmFiltRules(const QzFMAlarmShieldAttrList& rules,
                                            const StringList& functionIds, uint32_t& failed) {
   traceInfo("CNBAlmFilterMgr::delNBAlmFiltRules, delete start");
   MutexGuard change(m_changeMutex);
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
   QzFMAlarmShieldAttrList deleted;
   const int32_t result = delAlmFiltRules(rules, functionIds, deleted, failed);
+  if (result != Result::Ok) std::ignore = inLine();
   announce(Notice::NorthboundRulesDeleted, deleted);
   return result;
 }
@@ -56,8 +62,10 @@ int32_t CNBAlmFilterMgr::updateNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
                                               const StringList& functionIds, uint32_t& failed) {
   traceInfo("CNBAlmFilterMgr::updateNBAlmFiltRules, update start");
   MutexGuard change(m_changeMutex);
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
   UpdatedRules updated;  // What the caller's list holds already is not stored.
   const int32_t result = updateHeldRules(rules, functionIds, updated, failed);
+  if (result != Result::Ok) std::ignore = inLine();
   announce(Notice::NorthboundRulesUpdated, updated.rewritten);
   announce(Notice::NorthboundRulesDeleted, updated.gone);
   changed.splice(changed.end(), updated.rewritten);
@@ -67,9 +75,11 @@ int32_t CNBAlmFilterMgr::updateNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
 int32_t CNBAlmFilterMgr::delMO(const std::string& fdn, int32_t& found, int32_t& processed) {
   traceInfo("CNBAlmFilterMgr::delMO NEFDN:%s", fdn);
   MutexGuard change(m_changeMutex);
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
   QzFMAlarmShieldAttrList deleted;
   QzFMAlarmShieldAttrList updated;
   const int32_t result = delMOForFiltRules(fdn, deleted, updated, found, processed);
+  if (result != Result::Ok) std::ignore = inLine();
   announce(Notice::NorthboundRulesUpdated, updated);
   announce(Notice::NorthboundRulesDeleted, deleted);
   return result;
