@@ -143,13 +143,15 @@ bool QzFMAutoAckAlarm::isNewStartTime(const std::string& startTime) const {
 }
 
 int32_t QzFMAutoAckAlarm::restartAutoConfirmTask(const std::string& startTime) {
-  const CFMMutexGuard changing(kChangeGuard);
-  const std::string held = heldStartTime();
-  if (!moveTimer(startTime, held)) return Result::Fail;
-  // Started at another time than the held one, the task is put back by the next change that
-  // names the held time.
-  m_timerIsBehind = startTime != held;
-  return Result::Ok;
+  return answeringOutOfMemory("QzFMAutoAckAlarm::restartAutoConfirmTask", [&] {
+    const CFMMutexGuard changing(kChangeGuard);
+    const std::string held = heldStartTime();
+    if (!moveTimer(startTime, held)) return Result::Fail;
+    // Started at another time than the held one, the task is put back by the next change that
+    // names the held time.
+    m_timerIsBehind = startTime != held;
+    return Result::Ok;
+  });
 }
 
 bool QzFMAutoAckAlarm::moveTimer(const std::string& startTime, const std::string& previous) {

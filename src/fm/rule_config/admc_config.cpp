@@ -44,23 +44,27 @@ Singleton<CADMCConfigMgr> CADMCConfigMgr::_instance{m_instMutex};
 CADMCConfigMgr* CADMCConfigMgr::instance() { return _instance.get(); }
 
 int32_t CADMCConfigMgr::getADMCAttrs(NameValueList& pairs) const {
-  const FunctionTrace scope("CADMCConfigMgr::getADMCAttrs");
-  Kinds rules;
-  if (CADMCConfigTableOperator().getADMCConfigFromDB(rules) != Result::Ok) {
-    traceError("CADMCConfigMgr::getADMCAttrs getADMCConfigFromDB failed");
-    return Result::Fail;
-  }
-  pairs.splice(pairs.end(), nameValueForm(rules));
-  return Result::Ok;
+  return answeringOutOfMemory("CADMCConfigMgr::getADMCAttrs", [&] {
+    const FunctionTrace scope("CADMCConfigMgr::getADMCAttrs");
+    Kinds rules;
+    if (CADMCConfigTableOperator().getADMCConfigFromDB(rules) != Result::Ok) {
+      traceError("CADMCConfigMgr::getADMCAttrs getADMCConfigFromDB failed");
+      return Result::Fail;
+    }
+    pairs.splice(pairs.end(), nameValueForm(rules));
+    return Result::Ok;
+  });
 }
 
 int32_t CADMCConfigMgr::getADMCRules(Kinds& rules) const {
-  const FunctionTrace scope("CADMCConfigMgr::getADMCRules");
-  if (CADMCConfigTableOperator().getADMCConfigFromDB(rules) != Result::Ok) {
-    traceError("CADMCConfigMgr::getADMCRules getADMCConfigFromDB failed");
-    return Result::Fail;
-  }
-  return Result::Ok;
+  return answeringOutOfMemory("CADMCConfigMgr::getADMCRules", [&] {
+    const FunctionTrace scope("CADMCConfigMgr::getADMCRules");
+    if (CADMCConfigTableOperator().getADMCConfigFromDB(rules) != Result::Ok) {
+      traceError("CADMCConfigMgr::getADMCRules getADMCConfigFromDB failed");
+      return Result::Fail;
+    }
+    return Result::Ok;
+  });
 }
 
 int32_t CADMCConfigMgr::manageADMCConfig(int32_t operationType, const Kinds& rules,
