@@ -217,7 +217,9 @@ std::vector<Change> recordChanges() {
 
 // The changes of the rule managers, the groups, the knowledge, the templates, the names and the
 // attributes of synchronisation whose hold after the commit cannot fail.
-const std::set<std::string> kHoldingCommitted{"AutoAckAdd",
+const std::set<std::string> kHoldingCommitted{"ShieldAdd",
+                                              "NorthboundAdd",
+                                              "AutoAckAdd",
                                               "AutoAckUpdate",
                                               "AutoAckDelete",
                                               "AutoAckDelMO",

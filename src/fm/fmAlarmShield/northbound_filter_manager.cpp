@@ -4,6 +4,7 @@
 
 #include "platform/base/trace.h"
 #include "platform/host/events.h"
+#include "src/fm/fmAlarmShield/operation.h"
 
 namespace Zovoru {
 
@@ -35,12 +36,21 @@ int32_t CNBAlmFilterMgr::addNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
   traceInfo("CNBAlmFilterMgr::addNBAlmFiltRules, add start");
   MutexGuard change(m_changeMutex);
   if (const int32_t read = inLine(); read != Result::Ok) return read;
+  // The notice is made before the commit, so that telling of it allocates nothing of ours.
+  NameValueEvent notice;
+  const int32_t made = FilterRuleOperation{"CNBAlmFilterMgr::addNBAlmFiltRules"}.run([&] {
+    notice = preprocessorNotice(Notice::NorthboundRulesAdded);
+    return Result::Ok;
+  });
+  if (made != Result::Ok) return made;
   NameValueList added;
   const int32_t result = addAlmFiltRules(rules, functionIds, added, failed);
   if (result != Result::Ok) std::ignore = inLine();
   if (result == Result::Ok) {
-    tellCommitted("CNBAlmFilterMgr::addNBAlmFiltRules",
-                  [&] { notifyPreprocessor(Notice::NorthboundRulesAdded, added); });
+    tellCommitted("CNBAlmFilterMgr::addNBAlmFiltRules", [&] {
+      notice.Values.splice(notice.Values.end(), added);
+      notifyPreprocessor(notice);
+    });
   }
   return result;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/base/trace.h"
 #include "platform/host/events.h"
+#include "src/fm/fmAlarmShield/operation.h"
 
 namespace Zovoru {
 namespace {
@@ -47,12 +48,21 @@ int32_t QzFMAlarmShieldManager::addAlarmShieldAttr(QzFMAlarmShieldAttrList& rule
   traceInfo("QzFMAlarmShieldManager::addAlarmShieldAttr:add begin.");
   MutexGuard change(m_changeMutex);
   if (const int32_t read = inLine(); read != Result::Ok) return read;
+  // The notice is made before the commit, so that telling of it allocates nothing of ours.
+  NameValueEvent notice;
+  const int32_t made = FilterRuleOperation{"QzFMAlarmShieldManager::addAlarmShieldAttr"}.run([&] {
+    notice = preprocessorNotice(Notice::ShieldRulesAdded);
+    return Result::Ok;
+  });
+  if (made != Result::Ok) return made;
   NameValueList added;
   const int32_t result = addAlmFiltRules(rules, functionIds, added, failed);
   if (result != Result::Ok) std::ignore = inLine();
   if (result == Result::Ok) {
-    tellCommitted("QzFMAlarmShieldManager::addAlarmShieldAttr",
-                  [&] { notifyPreprocessor(Notice::ShieldRulesAdded, added); });
+    tellCommitted("QzFMAlarmShieldManager::addAlarmShieldAttr", [&] {
+      notice.Values.splice(notice.Values.end(), added);
+      notifyPreprocessor(notice);
+    });
   }
   return result;
 }
