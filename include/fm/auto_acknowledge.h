@@ -251,6 +251,7 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   // Says whether the rule compiles. An id that has an expression keeps it.
   static void updateAckExpInMem(Held& next, const AutoAckAttr_t& rule,
                                 std::unique_ptr<AlarmExp> expression);
+  static void deleteTimeAckCondExp(Held& next);
   static void deleteAckExpInMem(Held& next, const AutoAckAttr_t& rule) {
     updateAckExpInMem(next, rule, nullptr);
   }

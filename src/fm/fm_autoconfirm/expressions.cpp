@@ -151,12 +151,16 @@ void QzFMAutoAckAlarm::updateAckExpInMem(Held& next, const AutoAckAttr_t& rule,
   }
 }
 
+void QzFMAutoAckAlarm::deleteTimeAckCondExp(Held& next) {
+  next.m_mapDelayExpLevel.clear();
+  next.m_mapDelayExpCustom.clear();
+}
+
 int32_t QzFMAutoAckAlarm::setAckCond4Lumo(const AutoAckAttrList& rules, int32_t /*unused*/) {
   return answeringOutOfMemory("QzFMAutoAckAlarm::setAckCond4Lumo", [&] {
     const CFMMutexGuard changing(kChangeGuard);
     Held next = copyHeld();
-    next.m_mapDelayExpLevel.clear();
-    next.m_mapDelayExpCustom.clear();
+    deleteTimeAckCondExp(next);
     // Each is installed among the custom rules whatever its id, active or not.
     for (const int32_t ackType : kAckTypes) {
       Expressions::Added added;
