@@ -59,8 +59,9 @@ int32_t CObjGroupConfigMgr::addObjectGroupAttrs(const ClientOPInfo_t& client,
       traceError("CObjGroupConfigMgr::addObjectGroupAttrs owner invalid, owner: %d!", group.Owner);
       return Result::InvalidInput;
     }
+    const CObjGroupConfigEvent event = m_config->notice(GroupChange::Add, {newId});
     result = Table::addGroupConfig(group);
-    m_config->announce(kObjectGroups.addOperation, GroupChange::Add, {newId});
+    m_config->announce(kObjectGroups.addOperation, GroupChange::Add, event);
     return result;
   });
 }
