@@ -7,6 +7,7 @@
 // in force, whenever the alarm occurred. Its delay and its priority play no part here.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -70,6 +71,7 @@ class ZOVORU_PLATFORM_API FMAlmShieldApiImpl {
   // It guards all that follows. The indexes spare an alarm the rules of other NEs.
   mutable RW_Lock m_lock;
   bool m_hasAllRules = false;
+  std::atomic<bool> m_missedNotice = false;
   std::map<std::string, std::unique_ptr<const ShieldRule>> m_rules;  // By id.
   RulesBy<std::string> m_byObject;
   RulesBy<int32_t> m_byNEType;

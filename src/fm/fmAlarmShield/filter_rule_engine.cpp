@@ -39,11 +39,13 @@ int32_t CAlmFiltRuleMgrBase::inLine() const {
     return FilterRuleOperation{"CAlmFiltRuleMgrBase::inLine"}.run([this] {
       if (!m_alarmShieldDB) return Result::Fail;
       QzFMAlarmShieldAttrList stored;
-      Write_Lock_Guard guard(m_ShieldListMutex);
-      if (const int32_t result = m_alarmShieldDB->getFilterCond(stored, {}); result != Result::Ok) {
-        return result;
+      {
+        Write_Lock_Guard guard(m_ShieldListMutex);
+        const int32_t result = m_alarmShieldDB->getFilterCond(stored, {});
+        if (result != Result::Ok) return result;
+        const_cast<QzFMAlarmShieldAttrList&>(m_ShieldList).swap(stored);
       }
-      const_cast<QzFMAlarmShieldAttrList&>(m_ShieldList).swap(stored);
+      // Outside the list's lock: the check takes it while it loads under its own.
       FMAlmShieldApiImpl::instance()->missedNotice();
       return Result::Ok;
     });
