@@ -217,15 +217,40 @@ std::vector<Change> recordChanges() {
 
 // The changes of the rule managers, the groups, the knowledge, the templates, the names and the
 // attributes of synchronisation whose hold after the commit cannot fail.
-const std::set<std::string> kHoldingCommitted{
-    "ShieldAdd",          "ADMCAdd",          "ADMCReplace",      "NameGroupAdd",
-    "NameGroupDelete",    "ObjectGroupAdd",   "NorthboundAdd",    "AutoAckAdd",
-    "AutoAckUpdate",      "AutoAckDelete",    "AutoAckDelMO",     "AutoAckLevelsAndParameters",
-    "AutoAckMode",        "KnowledgeAdd",     "KnowledgeReplace", "KnowledgeDelete",
-    "NameGroupsUpdate",   "NameGroupsDelete", "TemplateAdd",      "TemplateRename",
-    "TemplateDelete",     "TemplateUnshare",  "TemplateAutoLoad", "TemplateAutoOpen",
-    "TemplateAddition",   "TemplateLastFlag", "NamesStoreBase",   "NamesMerge",
-    "SyncAttributesDelMO"};
+const std::set<std::string> kHoldingCommitted{"ShieldAdd",
+                                              "ADMCAdd",
+                                              "ADMCReplace",
+                                              "NameGroupAdd",
+                                              "NameGroupUpdate",
+                                              "NameGroupsDeleteAtOnce",
+                                              "ObjectGroupUpdate",
+                                              "ObjectGroupDelete",
+                                              "ObjectGroupsDeleteAtOnce",
+                                              "NameGroupDelete",
+                                              "ObjectGroupAdd",
+                                              "NorthboundAdd",
+                                              "AutoAckAdd",
+                                              "AutoAckUpdate",
+                                              "AutoAckDelete",
+                                              "AutoAckDelMO",
+                                              "AutoAckLevelsAndParameters",
+                                              "AutoAckMode",
+                                              "KnowledgeAdd",
+                                              "KnowledgeReplace",
+                                              "KnowledgeDelete",
+                                              "NameGroupsUpdate",
+                                              "NameGroupsDelete",
+                                              "TemplateAdd",
+                                              "TemplateRename",
+                                              "TemplateDelete",
+                                              "TemplateUnshare",
+                                              "TemplateAutoLoad",
+                                              "TemplateAutoOpen",
+                                              "TemplateAddition",
+                                              "TemplateLastFlag",
+                                              "NamesStoreBase",
+                                              "NamesMerge",
+                                              "SyncAttributesDelMO"};
 
 std::vector<Change> ruleChanges(bool holdingCommitted) {
   std::vector<Change> changes;

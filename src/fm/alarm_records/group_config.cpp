@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <set>
 
 #include "platform/host/events.h"
@@ -80,10 +81,11 @@ int32_t GroupConfig<Group, Event>::update(const Group& group, bool notify) {
     return Result::Ok;
   }
   if (group.Mask & GroupPart::Members) result = checkObjectCount(group.Members);
-  if (result == Result::Ok) result = Table::updateGroupConfig(group);
-  if (result == Result::Ok && notify) {
-    announce(m_kind.updateOperation, GroupChange::Update, {group.GroupID});
-  }
+  if (result != Result::Ok) return result;
+  std::optional<Event> event;
+  if (notify) event = notice(GroupChange::Update, {group.GroupID});
+  result = Table::updateGroupConfig(group);
+  if (result == Result::Ok && event) announce(m_kind.updateOperation, GroupChange::Update, *event);
   return result;
 }
 

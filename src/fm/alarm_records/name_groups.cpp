@@ -125,9 +125,11 @@ int32_t CNameGroupConfigMgr::batchDelGroupAttrs(const ClientOPInfo_t& /*client*/
     MutexGuard guard(m_changeMutex);
     deleted = 0;
     int32_t result = m_config->checkIdsToDelete(ids);
-    if (result == Result::Ok) result = Table::batchDelGroupAttrs(ids, deleted);
+    if (result != Result::Ok) return result;
+    const CNameGroupConfigEvent event = m_config->notice(GroupChange::BatchDelete, ids);
+    result = Table::batchDelGroupAttrs(ids, deleted);
     if (result == Result::Ok)
-      m_config->announce("batchDelGroupAttrs", GroupChange::BatchDelete, ids);
+      m_config->announce("batchDelGroupAttrs", GroupChange::BatchDelete, event);
     return result;
   });
 }

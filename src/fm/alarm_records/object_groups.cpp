@@ -73,8 +73,9 @@ int32_t CObjGroupConfigMgr::delObjectGroupAttrs(const ClientOPInfo_t& /*client*/
     MutexGuard guard(m_changeMutex);
     int32_t result = m_config->checkId(kOperation, group.GroupID);
     if (result != Result::Ok) return result;
+    const CObjGroupConfigEvent event = m_config->notice(GroupChange::Delete, {group.GroupID});
     result = Table::delGroupConfig(group.GroupID);
-    m_config->announce(kOperation, GroupChange::Delete, {group.GroupID});
+    m_config->announce(kOperation, GroupChange::Delete, event);
     return result;
   });
 }
@@ -100,8 +101,9 @@ int32_t CObjGroupConfigMgr::batchDelGroupAttrs(const ClientOPInfo_t& /*client*/,
     deleted = 0;
     int32_t result = m_config->checkIdsToDelete(ids);
     if (result != Result::Ok) return result;
+    const CObjGroupConfigEvent event = m_config->notice(GroupChange::BatchDelete, ids);
     result = Table::batchDelGroupAttrs(ids, deleted);
-    m_config->announce("batchDelGroupAttrs", GroupChange::BatchDelete, ids);
+    m_config->announce("batchDelGroupAttrs", GroupChange::BatchDelete, event);
     return result;
   });
 }
