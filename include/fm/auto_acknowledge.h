@@ -19,6 +19,7 @@
 #include "platform/alarm/expression.h"
 #include "platform/base/singleton.h"
 #include "platform/host/client.h"
+#include "platform/sql/held_tables.h"
 #include "platform/tables/log.h"
 
 namespace Zovoru {
@@ -142,6 +143,16 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   };
 
   // What a change of rules has met and stored besides them, for memory to follow.
+  // What memory holds of the rules. A change builds the next of it aside before its commit, and
+  // puts it in force after the commit with adopt, which allocates nothing.
+  struct Held {
+    std::map<int32_t, AutoAckAttr_t> m_mapAckAttr;
+    Expressions m_mapRealExpCustom;
+    Expressions m_mapRealExpLevel;
+    Expressions m_mapDelayExpCustom;
+    Expressions m_mapDelayExpLevel;
+  };
+
   struct Written {
     AutoAckAttrList missing{};  // The rules without a row.
     AutoAckAttrList seeded{};   // Level rules stored again.
@@ -168,6 +179,10 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   std::optional<AutoAckAttr_t> heldCopy(int32_t ruleId) const;
   // Traces under the operation's name when it is not.
   bool isLoaded(const char* operation) const;
+  // Reads the rules and parameters again when memory may differ from the tables. Under the named
+  // guard. Memory mirrors the tables, so reads may do it too.
+  [[nodiscard]] int32_t inLine() const;
+  [[nodiscard]] int32_t readTablesAgain();
 
   // Loading, before any other thread sees the instance.
   [[nodiscard]] int32_t init(int32_t customRules);
@@ -191,12 +206,13 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   // once it has committed. The rule set and the parameters stay as they are when no rule could be
   // written, as when none of the rules named is found. The caller has moved the timer.
   [[nodiscard]] int32_t storeChange(int32_t operation, const WorkList& work, int32_t delayDays,
-                                    const std::string& startTime, Written& written);
+                                    const std::string& startTime, Held& next, int32_t& held,
+                                    uint32_t& failed);
   // The rules' own result: the rules without a row have failed.
   static int32_t outcomeOf(const WorkList& work, const Written& written);
   // Counts the rules that were missing, or left out, and gives the rules' outcome.
-  int32_t setAckCondToMem(int32_t operation, const WorkList& work, const Written& written,
-                          uint32_t& failed);
+  static int32_t setAckCondToMem(Held& next, int32_t operation, const WorkList& work,
+                                 const Written& written, uint32_t& failed);
   void holdParameters(int32_t delayDays, const std::string& startTime);
   // Also a held time at which the daily task may not start.
   bool isNewStartTime(const std::string& startTime) const;
@@ -224,21 +240,25 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   // The change of delMO, which also brings the expressions up to date.
   [[nodiscard]] int32_t removeObjectFromDB(const AutoAckAttrList& narrowed,
                                            const AutoAckAttrList& emptied);
-  void hold(const AutoAckAttrList& rules);  // Those that are not held yet.
-  void holdStored(const AutoAckAttrList& rules);
-  void forget(const AutoAckAttrList& rules);
+  Held copyHeld() const;
+  void adopt(Held& next) noexcept;
+  static void hold(Held& next, const AutoAckAttrList& rules);  // Those that are not held yet.
+  static void holdStored(Held& next, const AutoAckAttrList& rules);
+  static void forget(Held& next, const AutoAckAttrList& rules);
 
   // The upkeep of the expressions. A rule that does not compile is traced, and has none.
-  void addAckCond(const AutoAckAttrList& rules);
-  void addAckCond(int32_t ackType, const AutoAckAttrList& rules);
-  void updateAckCond(const AutoAckAttrList& rules);
-  void delAckCond(const AutoAckAttrList& rules);
-  bool recompile(const AutoAckAttr_t& rule);
+  static void addAckCond(Held& next, const AutoAckAttrList& rules);
+  static void addAckCond(Held& next, int32_t ackType, const AutoAckAttrList& rules);
+  static void updateAckCond(Held& next, const AutoAckAttrList& rules);
+  static void delAckCond(Held& next, const AutoAckAttrList& rules);
+  static bool recompile(Held& next, const AutoAckAttr_t& rule);
   // Says whether the rule compiles. An id that has an expression keeps it.
-  bool insertAckExpInMem(const AutoAckAttr_t& rule, int32_t ruleSet);
-  void updateAckExpInMem(const AutoAckAttr_t& rule, std::unique_ptr<AlarmExp> expression);
-  void deleteAckExpInMem(const AutoAckAttr_t& rule) { updateAckExpInMem(rule, nullptr); }
-  void deleteTimeAckCondExp();
+  static void updateAckExpInMem(Held& next, const AutoAckAttr_t& rule,
+                                std::unique_ptr<AlarmExp> expression);
+  static void deleteTimeAckCondExp(Held& next);
+  static void deleteAckExpInMem(Held& next, const AutoAckAttr_t& rule) {
+    updateAckExpInMem(next, rule, nullptr);
+  }
 
   RW_Lock& lockOf(int32_t ackType) const {
     return ackType == AutoAckType::RealTime ? m_rwRealExp : m_rwDelayExp;
@@ -258,6 +278,7 @@ class ZOVORU_FM_API QzFMAutoAckAlarm : public CLog {
   static Singleton<QzFMAutoAckAlarm> m_pInstance;
 
   bool m_loaded = false;  // Set before the instance is published.
+  mutable HeldTables m_tables{"QzFMAutoAckAlarm"};
 
   // Taken before the named guard by whatever moves the daily task's timer, so that the timer and
   // the held start time move together while queries go on.

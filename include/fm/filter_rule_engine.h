@@ -17,6 +17,7 @@
 #include "fm/filter_rule_store.h"
 #include "platform/alarm/name_value.h"
 #include "platform/base/locks.h"
+#include "platform/sql/held_tables.h"
 #include "platform/tables/rule_relation.h"
 
 namespace Zovoru {
@@ -111,6 +112,9 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   // so every change is refused: neither the limit nor duplicates can be checked against half a
   // list.
   [[nodiscard]] int32_t loadRules(const char* operation, bool northbound);
+  // Reads the rules again when memory may differ from the tables. Takes the list's lock, so a
+  // caller holds only the change's mutex.
+  [[nodiscard]] int32_t inLine() const;
 
   // These need m_ShieldListMutex, the last two for writing.
   [[nodiscard]] int32_t CheckRuleMax(const QzFMAlarmShieldAttrList& newRules) const {
@@ -176,6 +180,7 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
 
   // Set before the instance is published.
   std::unique_ptr<QzFMAlarmShieldPO> m_alarmShieldDB;
+  mutable HeldTables m_tables{"CAlmFiltRuleMgrBase"};
   int32_t m_maxRuleNum = 0;
 
  private:

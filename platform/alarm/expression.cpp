@@ -150,36 +150,80 @@ bool AlarmExpSet::contains(int32_t id) const {
 }
 
 void AlarmExpSet::insert(int32_t id, std::unique_ptr<AlarmExp> expression) {
-  if (contains(id)) return;
-  m_entries.push_back({id, std::move(expression)});
-  reindex();
+  Added added;
+  added.emplace_back(id, std::move(expression));
+  insert(std::move(added));
+}
+
+// All that can fail comes first: the room for the entries, their shared owners and the index.
+void AlarmExpSet::insert(Added added) {
+  std::vector<Entry> fresh;
+  fresh.reserve(added.size());
+  for (auto& [id, expression] : added) {
+    if (!expression || contains(id) || std::ranges::find(fresh, id, &Entry::id) != fresh.end()) {
+      continue;
+    }
+    fresh.push_back({id, std::shared_ptr<const AlarmExp>(std::move(expression))});
+  }
+  if (fresh.empty()) return;
+  std::vector<const AlarmExp*> all;
+  all.reserve(m_entries.size() + fresh.size());
+  for (const Entry& entry : m_entries) all.push_back(entry.expression.get());
+  for (const Entry& entry : fresh) all.push_back(entry.expression.get());
+  Index index = indexOf(all);
+  m_entries.reserve(all.size());
+  for (Entry& entry : fresh) m_entries.push_back(std::move(entry));
+  adopt(index);
 }
 
 void AlarmExpSet::eraseIf(const std::function<bool(int32_t id)>& erased) {
-  if (std::erase_if(m_entries, [&](const Entry& entry) { return erased(entry.id); }) > 0) {
-    reindex();
+  std::vector<bool> goes(m_entries.size());
+  std::vector<const AlarmExp*> kept;
+  kept.reserve(m_entries.size());
+  for (size_t entry = 0; entry < m_entries.size(); ++entry) {
+    goes[entry] = erased(m_entries[entry].id);
+    if (!goes[entry]) kept.push_back(m_entries[entry].expression.get());
   }
+  if (kept.size() == m_entries.size()) return;
+  Index index = indexOf(kept);
+  size_t next = 0;
+  for (size_t entry = 0; entry < m_entries.size(); ++entry) {
+    if (goes[entry]) continue;
+    if (next != entry) m_entries[next] = std::move(m_entries[entry]);
+    ++next;
+  }
+  m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(next), m_entries.end());
+  adopt(index);
 }
 
-// Until it is done, the set matches nothing, so that a failure leaves no bit of an entry that has
-// gone.
-void AlarmExpSet::reindex() {
-  m_words = 0;
-  const size_t words = (m_entries.size() + kBitsPerWord - 1) / kBitsPerWord;
-  std::vector<uint64_t> byLevel(kCodes * words);
-  std::vector<uint64_t> byType(kCodes * words);
-  for (size_t entry = 0; entry < m_entries.size(); ++entry) {
-    const AlarmExp& expression = *m_entries[entry].expression;
+void AlarmExpSet::swap(AlarmExpSet& other) noexcept {
+  m_entries.swap(other.m_entries);
+  std::swap(m_words, other.m_words);
+  m_byLevel.swap(other.m_byLevel);
+  m_byType.swap(other.m_byType);
+}
+
+AlarmExpSet::Index AlarmExpSet::indexOf(const std::vector<const AlarmExp*>& expressions) {
+  Index index;
+  index.words = (expressions.size() + kBitsPerWord - 1) / kBitsPerWord;
+  index.byLevel.resize(kCodes * index.words);
+  index.byType.resize(kCodes * index.words);
+  for (size_t entry = 0; entry < expressions.size(); ++entry) {
+    const AlarmExp& expression = *expressions[entry];
     const size_t word = entry / kBitsPerWord;
     const uint64_t bit = uint64_t{1} << (entry % kBitsPerWord);
     for (size_t code = 0; code < kCodes; ++code) {
-      if (!expression.m_refusedLevels[code]) byLevel[code * words + word] |= bit;
-      if (!expression.m_refusedTypes[code]) byType[code * words + word] |= bit;
+      if (!expression.m_refusedLevels[code]) index.byLevel[code * index.words + word] |= bit;
+      if (!expression.m_refusedTypes[code]) index.byType[code * index.words + word] |= bit;
     }
   }
-  m_byLevel = std::move(byLevel);
-  m_byType = std::move(byType);
-  m_words = words;
+  return index;
+}
+
+void AlarmExpSet::adopt(Index& index) noexcept {
+  m_byLevel.swap(index.byLevel);
+  m_byType.swap(index.byType);
+  m_words = index.words;
 }
 
 }  // namespace Zovoru

@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/alarm/record.h"
@@ -68,8 +69,14 @@ class ZOVORU_PLATFORM_API AlarmExp {
 // call none, where a walk would follow a pointer and take two unpredictable branches for each
 // expression. Like an expression, a set that does not change may be run by any number of threads
 // at once, and running it allocates nothing; a change must not overlap a run.
+//
+// A change that fails, as when memory runs out, leaves the set as it was, deciding as before. A
+// copy shares the expressions, so that a change may be built aside and put in force with swap,
+// which allocates nothing.
 class ZOVORU_PLATFORM_API AlarmExpSet {
  public:
+  using Added = std::vector<std::pair<int32_t, std::unique_ptr<AlarmExp>>>;
+
   bool anyMatches(const AlmRecord_t& record) const {
     const uint64_t* levels = m_byLevel.data() + wordsOf(record.Level);
     const uint64_t* types = m_byType.data() + wordsOf(record.Type);
@@ -85,8 +92,9 @@ class ZOVORU_PLATFORM_API AlarmExpSet {
   bool empty() const { return m_entries.empty(); }
   bool contains(int32_t id) const;
 
-  // An id that has an expression keeps it.
+  // An id that has an expression keeps it. The index is built once for all that are added.
   void insert(int32_t id, std::unique_ptr<AlarmExp> expression);
+  void insert(Added added);
   void erase(int32_t id) {
     eraseIf([&](int32_t held) { return held == id; });
   }
@@ -95,18 +103,27 @@ class ZOVORU_PLATFORM_API AlarmExpSet {
     eraseIf([](int32_t /*id*/) { return true; });
   }
 
+  void swap(AlarmExpSet& other) noexcept;
+
  private:
   static constexpr size_t kBitsPerWord = 64;
   static constexpr size_t kCodes = std::tuple_size_v<AlarmExp::CodeSet>;
 
   struct Entry {
     int32_t id;
-    std::unique_ptr<const AlarmExp> expression;
+    std::shared_ptr<const AlarmExp> expression;
+  };
+
+  struct Index {
+    size_t words = 0;
+    std::vector<uint64_t> byLevel;
+    std::vector<uint64_t> byType;
   };
 
   // Where the words of a code begin in an index.
   size_t wordsOf(int8_t code) const { return size_t{static_cast<uint8_t>(code)} * m_words; }
-  void reindex();
+  static Index indexOf(const std::vector<const AlarmExp*>& expressions);
+  void adopt(Index& index) noexcept;
 
   std::vector<Entry> m_entries;
   size_t m_words = 0;  // Each entry has a bit in one of them.

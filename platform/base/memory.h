@@ -4,30 +4,26 @@
 
 #include <cstdint>
 #include <new>
+#include <string_view>
 
 #include "platform/base/result.h"
 #include "platform/base/trace.h"
 
 namespace Zovoru {
 
-// Runs such an operation, which answers OutOfMemory when an allocation fails.
-template <class Operation>
-int32_t failingWhenMemoryRunsOut(const char* operation, Operation&& run) noexcept {
-  try {
-    return run();
-  } catch (const std::bad_alloc&) {
-    traceError("%s, memory ran out", operation);
-    return Result::OutOfMemory;
-  }
+// Traces without allocating.
+inline void traceOutOfMemory(std::string_view operation) noexcept {
+  traceError("%s, memory ran out", operation);
 }
 
-// The same for an operation whose other exceptions a caller may expect, which pass through.
+// Runs such an operation, and answers OutOfMemory when one of its allocations fails. Its other
+// exceptions pass through, for a caller that expects them.
 template <class Operation>
-int32_t answeringOutOfMemory(const char* operation, Operation&& run) {
+int32_t answeringOutOfMemory(std::string_view operation, Operation&& run) {
   try {
     return run();
   } catch (const std::bad_alloc&) {
-    traceError("%s, memory ran out", operation);
+    traceOutOfMemory(operation);
     return Result::OutOfMemory;
   }
 }

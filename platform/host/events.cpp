@@ -56,10 +56,13 @@ const CCommonEventSender* CCommonEventSender::instance() {
 int32_t CCommonEventSender::sendNameValueEvents(const std::string& sourceClass,
                                                 const std::string& name, int32_t kind,
                                                 const NameValueList& values) const {
-  if (name == kEventForPreprocess) tellShieldCheck(kind, values);
-  return callHost("CCommonEventSender::sendNameValueEvents", Result::Fail, [&](auto& host) {
-    return host.events->onNameValueEvent({sourceClass, name, kind, values});
-  });
+  return sendNameValueEvent({sourceClass, name, kind, values});
+}
+
+int32_t CCommonEventSender::sendNameValueEvent(const NameValueEvent& event) const {
+  if (event.Name == kEventForPreprocess) tellShieldCheck(event.Kind, event.Values);
+  return callHost("CCommonEventSender::sendNameValueEvents", Result::Fail,
+                  [&](auto& host) { return host.events->onNameValueEvent(event); });
 }
 
 int32_t CCommonEventSender::sendEMEvent(const Rodora::EventSupplierProxy& supplier,

@@ -71,6 +71,8 @@ class ZOVORU_PLATFORM_API CCommonEventSender {
 
   int32_t sendNameValueEvents(const std::string& sourceClass, const std::string& name, int32_t kind,
                               const NameValueList& values) const;
+  // For an event made before a commit: sending it allocates nothing of the library's own.
+  int32_t sendNameValueEvent(const NameValueEvent& event) const;
   int32_t sendEMEvent(const Rodora::EventSupplierProxy& supplier, const Rodora::EventBase& event,
                       const char* caller) const;
 };
@@ -79,6 +81,15 @@ class ZOVORU_PLATFORM_API CCommonEventSender {
 inline int32_t notifyPreprocessor(int32_t kind, const NameValueList& values) {
   return CCommonEventSender::instance()->sendNameValueEvents(kNameValueSourceClass,
                                                              kEventForPreprocess, kind, values);
+}
+
+// A Notice to the pre-processor made ahead, to which the values are added once they are known.
+inline NameValueEvent preprocessorNotice(int32_t kind) {
+  return {kNameValueSourceClass, kEventForPreprocess, kind, {}};
+}
+
+inline int32_t notifyPreprocessor(const NameValueEvent& notice) {
+  return CCommonEventSender::instance()->sendNameValueEvent(notice);
 }
 
 class ZOVORU_PLATFORM_API CFMMessageSendTool {

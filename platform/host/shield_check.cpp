@@ -59,7 +59,7 @@ bool FMAlmShieldApiImpl::isHiddenAtOrAbove(std::string_view fdn, const AlmRecord
 
 bool FMAlmShieldApiImpl::hasAllRules() const {
   Read_Lock_Guard guard(m_lock);
-  return m_hasAllRules;
+  return m_hasAllRules && !m_missedNotice.load();
 }
 
 int32_t FMAlmShieldApiImpl::loadRules(const StoredRules& read) {
@@ -67,10 +67,13 @@ int32_t FMAlmShieldApiImpl::loadRules(const StoredRules& read) {
   // A notice waits for the load, so that none falls between the reading and the replacing: one
   // that the rules read already show changes nothing when it comes after them.
   Write_Lock_Guard guard(m_lock);
-  if (m_hasAllRules) return Result::Ok;
+  if (m_hasAllRules && !m_missedNotice.load()) return Result::Ok;
+  // A notice missed while the rules are read makes the next use read them again.
+  const bool missed = m_missedNotice.exchange(false);
   NameValueList stored;
   if (const int32_t result = read(stored); result != Result::Ok) {
     traceError("FMAlmShieldApiImpl::loadRules, the stored rules cannot be read: %d", result);
+    if (missed) m_missedNotice.store(true);
     return result;
   }
   replace(stored);
@@ -82,17 +85,34 @@ void FMAlmShieldApiImpl::replaceAllRules(const NameValueList& rules) {
   replace(rules);
 }
 
-void FMAlmShieldApiImpl::putRules(const NameValueList& rules) {
+// A notice that cannot be followed, as when memory runs out, leaves the check to read the stored
+// rules again at its next use.
+void FMAlmShieldApiImpl::putRules(const NameValueList& rules) noexcept {
   Write_Lock_Guard guard(m_lock);
-  for (const FMNameValue_t& rule : rules) put(rule);
+  try {
+    for (const FMNameValue_t& rule : rules) put(rule);
+  } catch (const std::exception& error) {
+    traceError("FMAlmShieldApiImpl::putRules, the stored rules are read again: %s", error.what());
+    m_hasAllRules = false;
+  }
 }
 
-void FMAlmShieldApiImpl::removeRules(const NameValueList& rules) {
+// Takes no lock, so that a rule manager may call it while it holds its own.
+void FMAlmShieldApiImpl::missedNotice() noexcept { m_missedNotice.store(true); }
+
+void FMAlmShieldApiImpl::removeRules(const NameValueList& rules) noexcept {
   Write_Lock_Guard guard(m_lock);
-  for (const FMNameValue_t& rule : rules) remove(rule.Name);
+  try {
+    for (const FMNameValue_t& rule : rules) remove(rule.Name);
+  } catch (const std::exception& error) {
+    traceError("FMAlmShieldApiImpl::removeRules, the stored rules are read again: %s",
+               error.what());
+    m_hasAllRules = false;
+  }
 }
 
 void FMAlmShieldApiImpl::replace(const NameValueList& rules) {
+  m_hasAllRules = false;  // Until all are in.
   m_byObject.clear();
   m_byNEType.clear();
   m_rules.clear();

@@ -7,6 +7,7 @@
 // in force, whenever the alarm occurred. Its delay and its priority play no part here.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -46,8 +47,11 @@ class ZOVORU_PLATFORM_API FMAlmShieldApiImpl {
   // This one stands for a load.
   void replaceAllRules(const NameValueList& rules);
   // A rule replaces the one with its id.
-  void putRules(const NameValueList& rules);
-  void removeRules(const NameValueList& rules);
+  void putRules(const NameValueList& rules) noexcept;
+  void removeRules(const NameValueList& rules) noexcept;
+  // For a notice of a committed change that could not be made: the check reads the stored rules
+  // again at its next use.
+  void missedNotice() noexcept;
 
  private:
   template <class Source>
@@ -69,6 +73,7 @@ class ZOVORU_PLATFORM_API FMAlmShieldApiImpl {
   // It guards all that follows. The indexes spare an alarm the rules of other NEs.
   mutable RW_Lock m_lock;
   bool m_hasAllRules = false;
+  std::atomic<bool> m_missedNotice = false;
   std::map<std::string, std::unique_ptr<const ShieldRule>> m_rules;  // By id.
   RulesBy<std::string> m_byObject;
   RulesBy<int32_t> m_byNEType;

@@ -5,6 +5,7 @@
 #include "platform/base/text.h"
 #include "platform/base/trace.h"
 #include "platform/sql/exception.h"
+#include "platform/sql/held_tables.h"
 #include "platform/sql/internal/claim.h"
 #include "platform/sql/internal/drivers.h"
 #include "platform/sql/internal/write_queue.h"
@@ -164,6 +165,7 @@ void SAConnection::settleLostCommit(const CommitOutcomeUnknown& lost) {
   bool committed = false;
   while (true) {
     try {
+      observeStatement("ask whether it has committed");
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUpAt - Clock::now());
       if (auto next = m_session->settleLastCommit(committed, std::max(left, kFirstPause))) {
         goOnWith(std::move(next));
@@ -172,11 +174,13 @@ void SAConnection::settleLostCommit(const CommitOutcomeUnknown& lost) {
     } catch (const CommitOutcomeUnknown& error) {
       traceError("SAConnection::commit, whether it has committed is unknown: %s", error.what());
       m_broken = true;
+      HeldTables::noteUnknownOutcome();
       throw lost;
     } catch (const SAException& error) {
       if (Clock::now() >= giveUpAt) {
         traceError("SAConnection::commit, whether it has committed is unknown: %s", error.what());
         m_broken = true;
+        HeldTables::noteUnknownOutcome();
         throw lost;
       }
       traceWarning("SAConnection::commit, the database cannot tell yet: %s; asking again",

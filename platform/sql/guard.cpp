@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/base/memory.h"
 #include "platform/base/platform_call.h"
 #include "platform/base/trace.h"
 #include "platform/sql/internal/write_queue.h"
@@ -10,7 +11,6 @@
 #include "platform/sql/tools.h"
 
 namespace Zovoru {
-
 namespace {
 
 enum class Writes : bool { No, Yes };
@@ -58,14 +58,17 @@ int32_t connecting(const ConnectionGuard& guard, std::string_view operation, int
 
 }  // namespace
 
+// The limiter, the pool and the turn allocate too, before the work's own answer for memory.
 int32_t withConnection(const ConnectionGuard& guard, std::string_view operation, int32_t failure,
                        const DatabaseWork& work, std::source_location at) {
-  return connecting(guard, operation, failure, work, at, Writes::No);
+  return answeringOutOfMemory(
+      operation, [&] { return connecting(guard, operation, failure, work, at, Writes::No); });
 }
 
 int32_t withWritingConnection(const ConnectionGuard& guard, std::string_view operation,
                               int32_t failure, const DatabaseWork& work, std::source_location at) {
-  return connecting(guard, operation, failure, work, at, Writes::Yes);
+  return answeringOutOfMemory(
+      operation, [&] { return connecting(guard, operation, failure, work, at, Writes::Yes); });
 }
 
 int32_t inTransaction(SAConnection& db, const DatabaseWork& work) {
@@ -115,7 +118,7 @@ int32_t reportingErrors(std::string_view operation, int32_t failure, FunctionRef
     return failure;
   } catch (const std::bad_alloc&) {
     // The transaction is undone like that of a failed statement.
-    traceError("%s, memory ran out", operation);
+    traceOutOfMemory(operation);
     return Result::OutOfMemory;
   }
 }

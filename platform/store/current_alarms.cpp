@@ -60,7 +60,7 @@ int32_t CurAlmMgr::getDelHisAlmAtOnce() const { return settings()->archiveAlarms
 
 int32_t CurAlmMgr::queryAlarmIndex(const TargetConditionCode& condition, const SortKeys& sortKeys,
                                    int64_t limit, std::deque<int32_t>& index) const {
-  return failingWhenMemoryRunsOut("CurAlmMgr::queryAlarmIndex", [&] {
+  return answeringOutOfMemory("CurAlmMgr::queryAlarmIndex", [&] {
     return RecordTable::queryIndex({RecordTable::unfinishedAlarms()}, LogCategory::CurrentAlarms,
                                    condition, sortKeys, limit, index);
   });
@@ -69,7 +69,7 @@ int32_t CurAlmMgr::queryAlarmIndex(const TargetConditionCode& condition, const S
 int32_t CurAlmMgr::queryAlarm(const TargetConditionCode& condition, const SortKeys& sortKeys,
                               uint32_t limit, AlmRecordPtrList& alarms) {
   alarms.clear();
-  return failingWhenMemoryRunsOut("CurAlmMgr::queryAlarm", [&] {
+  return answeringOutOfMemory("CurAlmMgr::queryAlarm", [&] {
     std::deque<int32_t> index;
     int32_t result = queryAlarmIndex(condition, sortKeys, limit, index);
     if (result != Result::Ok) return result;
@@ -83,7 +83,7 @@ int32_t CurAlmMgr::queryAlarm(const TargetConditionCode& condition, const SortKe
 
 int32_t CurAlmMgr::getListId(const AlarmFilter& filter, std::deque<int32_t>& csns) {
   csns.clear();
-  return failingWhenMemoryRunsOut("CurAlmMgr::getListId", [&] {
+  return answeringOutOfMemory("CurAlmMgr::getListId", [&] {
     if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
     Read_Lock_Guard guard(m_lock);
     for (const auto& [csn, alarm] : m_held) {
@@ -94,7 +94,7 @@ int32_t CurAlmMgr::getListId(const AlarmFilter& filter, std::deque<int32_t>& csn
 }
 
 int32_t CurAlmMgr::visitCurrentAlarmByLogId(const CsnList& csns, AlarmVisitor& visitor) {
-  return failingWhenMemoryRunsOut("CurAlmMgr::visitCurrentAlarmByLogId", [&] {
+  return answeringOutOfMemory("CurAlmMgr::visitCurrentAlarmByLogId", [&] {
     if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
     FailedIds missing;
     Read_Lock_Guard guard(m_lock);
@@ -106,7 +106,7 @@ int32_t CurAlmMgr::visitCurrentAlarmByLogId(const CsnList& csns, AlarmVisitor& v
 
 int32_t CurAlmMgr::getAlarmByIndex(const CsnList& csns, AlmRecordList& alarms,
                                    FailedIds& failures) {
-  return failingWhenMemoryRunsOut("CurAlmMgr::getAlarmByIndex", [&] {
+  return answeringOutOfMemory("CurAlmMgr::getAlarmByIndex", [&] {
     if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
     Read_Lock_Guard guard(m_lock);
     RecordTable::pick(m_held, csns, failures, [&](const auto& alarm) { alarms.push_back(alarm); });
@@ -122,7 +122,7 @@ int32_t CurAlmMgr::getAlarmListByIndex(const CsnList& csns, AlmRecordList& alarm
 
 int32_t CurAlmMgr::getAllNEInAlmList(std::set<std::string>& oids) {
   oids.clear();
-  return failingWhenMemoryRunsOut("CurAlmMgr::getAllNEInAlmList", [&] {
+  return answeringOutOfMemory("CurAlmMgr::getAllNEInAlmList", [&] {
     if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
     Read_Lock_Guard guard(m_lock);
     for (const auto& [oid, csns] : m_csnsByOid) oids.insert(oids.end(), oid);

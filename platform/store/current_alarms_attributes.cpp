@@ -12,7 +12,7 @@ namespace Zovoru {
 
 int32_t CurAlmMgr::setAlarmAttrByLogId(const AlarmAttribute_t& request, CsnList& notHeld,
                                        ChangeOp& change, bool allOrNothing, bool queue) {
-  return failingWhenMemoryRunsOut("CurAlmMgr::setAlarmAttrByLogId", [&] {
+  return answeringOutOfMemory("CurAlmMgr::setAlarmAttrByLogId", [&] {
     return changeInMemory(request, notHeld, change, allOrNothing, queue);
   });
 }
@@ -68,7 +68,7 @@ int32_t CurAlmMgr::changeInMemory(const AlarmAttribute_t& request, CsnList& notH
 }
 
 int32_t CurAlmMgr::modAlmAttr(const AlarmAttribute_t& request) {
-  return failingWhenMemoryRunsOut("CurAlmMgr::modAlmAttr", [&] {
+  return answeringOutOfMemory("CurAlmMgr::modAlmAttr", [&] {
     if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
     MutexGuard changing(m_changeMutex);
     return writeAttributes(request);

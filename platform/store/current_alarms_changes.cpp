@@ -99,7 +99,7 @@ void refuseHeldCsns(const AlmRecordMap& held, const std::vector<AlmRecord_t>& ad
 }  // namespace
 
 int32_t CurAlmMgr::raiseAlarms(Records& alarms) {
-  return failingWhenMemoryRunsOut("CurAlmMgr::raiseAlarms", [&] {
+  return answeringOutOfMemory("CurAlmMgr::raiseAlarms", [&] {
     if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
     Records added = alarms;
     if (std::ranges::any_of(added, [](const auto& alarm) { return alarm.NE.FDN.empty(); })) {
@@ -131,7 +131,7 @@ int32_t CurAlmMgr::storeAcknowledged(const AlmRecordPtrList& alarms, FailedIds& 
 
 int32_t CurAlmMgr::storeStates(const AlmRecordPtrList& alarms, CopyState copy,
                                FailedIds& failures) {
-  return failingWhenMemoryRunsOut("CurAlmMgr::storeStates", [&] {
+  return answeringOutOfMemory("CurAlmMgr::storeStates", [&] {
     if (const int32_t result = ensureLoaded(); result != Result::Ok) return result;
     MutexGuard changing(m_changeMutex);
     Records added;
@@ -159,8 +159,8 @@ int32_t CurAlmMgr::storeStates(const AlmRecordPtrList& alarms, CopyState copy,
 }
 
 int32_t CurAlmMgr::archiveFinishedAlarms() {
-  return failingWhenMemoryRunsOut("CurAlmMgr::archiveFinishedAlarms",
-                                  [&] { return archiveFinished(); });
+  return answeringOutOfMemory("CurAlmMgr::archiveFinishedAlarms",
+                              [&] { return archiveFinished(); });
 }
 
 int32_t CurAlmMgr::archiveFinished() {
@@ -197,8 +197,8 @@ int32_t CurAlmMgr::archiveFinished() {
 
 int32_t CurAlmMgr::refreshActiveAlm(const std::string& oid, const ReportedAlarms& reported,
                                     AlmRecordPtrList& newAlarms) {
-  return failingWhenMemoryRunsOut("CurAlmMgr::refreshActiveAlm",
-                                  [&] { return refresh(oid, reported, newAlarms); });
+  return answeringOutOfMemory("CurAlmMgr::refreshActiveAlm",
+                              [&] { return refresh(oid, reported, newAlarms); });
 }
 
 int32_t CurAlmMgr::refresh(const std::string& oid, const ReportedAlarms& reported,
@@ -252,7 +252,7 @@ int32_t CurAlmMgr::refresh(const std::string& oid, const ReportedAlarms& reporte
 
 int32_t CurAlmMgr::delNEAlarms(const std::string& ne, bool& deletedAny) {
   deletedAny = false;
-  return failingWhenMemoryRunsOut("CurAlmMgr::delNEAlarms", [&] {
+  return answeringOutOfMemory("CurAlmMgr::delNEAlarms", [&] {
     // The inventory's own name comes first, then the name as it is held: an earlier version stored
     // some that are no stored form now.
     StringList names = readingsOfName(ne);
@@ -263,8 +263,8 @@ int32_t CurAlmMgr::delNEAlarms(const std::string& ne, bool& deletedAny) {
 
 int32_t CurAlmMgr::delNEAlarmsHeldAs(const std::string& ne, bool& deletedAny) {
   deletedAny = false;
-  return failingWhenMemoryRunsOut("CurAlmMgr::delNEAlarms",
-                                  [&] { return deleteAlarmsOf({ne}, deletedAny); });
+  return answeringOutOfMemory("CurAlmMgr::delNEAlarms",
+                              [&] { return deleteAlarmsOf({ne}, deletedAny); });
 }
 
 int32_t CurAlmMgr::deleteAlarmsOf(const StringList& names, bool& deletedAny) {

@@ -15,7 +15,7 @@ CEventLogMgr* CEventLogMgr::instance() { return m_instance.get(); }
 CEventLogMgr::CEventLogMgr() : CAlarmOperatorBase(kEventLogTable, LogCategory::Events) {}
 
 int32_t CEventLogMgr::raiseEvents(std::vector<AlmRecord_t>& events) const {
-  return failingWhenMemoryRunsOut("CEventLogMgr::raiseEvents", [&] {
+  return answeringOutOfMemory("CEventLogMgr::raiseEvents", [&] {
     std::vector<AlmRecord_t> stored = events;
     for (AlmRecord_t& event : stored) {
       event.LogType = RecordType::Event;

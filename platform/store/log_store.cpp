@@ -138,7 +138,7 @@ int32_t CAlarmOperatorBase::changeComments(const AlarmAttribute_t& request,
 int32_t CAlarmOperatorBase::deleteRecordsBefore(int32_t utc, int64_t& deleted) {
   deleted = 0;
   const RunningDeletion running(m_deletions);
-  return failingWhenMemoryRunsOut("CAlarmOperatorBase::deleteRecordsBefore", [&] {
+  return answeringOutOfMemory("CAlarmOperatorBase::deleteRecordsBefore", [&] {
     Sources sources;
     const int32_t result = sourcesOf(Reach::OwnTables, {.End = utc}, sources);
     if (result != Result::Ok) return result;

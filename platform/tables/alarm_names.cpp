@@ -198,9 +198,14 @@ int32_t CAlarmExpOperator::batchSendExpEvent(int32_t changeCode, const AlmExpLis
 }
 
 int32_t CAlarmExpOperator::load() {
-  if (m_loaded) return Result::Ok;
+  if (m_loaded && !m_tables.inDoubt()) return Result::Ok;
   Write_Lock_Guard guard(m_lock);
-  if (m_loaded) return Result::Ok;
+  if (!m_loaded) return readAll();
+  return m_tables.inLine([this] { return readAll(); });
+}
+
+// Builds the names aside, and swaps them in.
+int32_t CAlarmExpOperator::readAll() {
   return withConnection("CAlarmExpOperator::load", Result::SelectFailed, [&](SAConnection& db) {
     SACommand select(db,
                      "select NEType, AlarmID, b.Name, r.Name from tbl_alarm_name b "

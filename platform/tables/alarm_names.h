@@ -15,6 +15,7 @@
 #include "platform/base/singleton.h"
 #include "platform/base/text.h"
 #include "platform/sql/connection.h"
+#include "platform/sql/held_tables.h"
 
 namespace Zovoru {
 
@@ -86,8 +87,10 @@ class ZOVORU_PLATFORM_API CAlarmExpOperator {
   friend class Singleton<CAlarmExpOperator>;
   CAlarmExpOperator() = default;
 
-  // Fills the buffer unless that is done. Takes m_lock.
+  // Fills the buffer unless that is done, and fills it again when it may differ from the tables.
+  // Takes m_lock.
   [[nodiscard]] int32_t load();
+  [[nodiscard]] int32_t readAll();
 
   static ACE_Thread_Mutex m_instanceMutex;
   static Singleton<CAlarmExpOperator> m_instance;
@@ -95,6 +98,7 @@ class ZOVORU_PLATFORM_API CAlarmExpOperator {
   RW_Lock m_lock;
   std::atomic<bool> m_loaded = false;    // Set under m_lock.
   std::map<AlarmInfo_t, Names> m_names;  // Guarded by m_lock.
+  HeldTables m_tables{"CAlarmExpOperator"};
 };
 
 // updateExpListToBuffer for a caller that stores the names in a transaction of its own, so that

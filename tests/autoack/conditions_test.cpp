@@ -1,10 +1,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <new>
 
 #include "platform/host/timers.h"
 #include "tests/autoack/rules.h"
+#include "tests/support/allocations.h"
 
 namespace Zovoru::test {
 namespace {
@@ -102,6 +105,57 @@ TEST_F(Conditions, AnExpressionSetMatchesWhenOneOfItsExpressionsDoes) {
   set.clear();
   EXPECT_TRUE(set.empty());
   EXPECT_FALSE(set.anyMatches(AlmRecord_t{}));
+}
+
+// A change to a set that runs out of memory at any of its allocations leaves it deciding as before,
+// and one that succeeds decides with the change.
+TEST_F(Conditions, AnExpressionSetThatCannotBeChangedKeepsDeciding) {
+  const AlmRecord_t critical{.Level = 1, .Type = 1};
+  const AlmRecord_t minor{.Level = 3, .Type = 1};
+  const auto expression = [](const char* conditions) {
+    return AlarmExpFactory::createCommonExp(parseString2AckCond(conditions));
+  };
+  const auto decisions = [&](const AlarmExpSet& set) {
+    return std::pair(set.anyMatches(critical), set.anyMatches(minor));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(AlarmExpSet&)> change;
+    std::pair<bool, bool> after;
+  };
+  const std::vector<Case> cases{
+      {"insert", [&](AlarmExpSet& set) { set.insert(2, expression("LEVEL|3")); }, {true, true}},
+      {"insert of several",
+       [&](AlarmExpSet& set) {
+         AlarmExpSet::Added added;
+         added.emplace_back(2, expression("LEVEL|3"));
+         added.emplace_back(3, expression("LEVEL|2"));
+         set.insert(std::move(added));
+       },
+       {true, true}},
+      {"erase", [&](AlarmExpSet& set) { set.erase(1); }, {false, false}},
+  };
+  for (const Case& tried : cases) {
+    SCOPED_TRACE(tried.name);
+    for (int64_t nth = 1;; ++nth) {
+      AlarmExpSet set;
+      set.insert(1, expression("LEVEL|1"));
+      bool failed = false;
+      {
+        const FailingAllocation failing(nth);
+        try {
+          tried.change(set);
+        } catch (const std::bad_alloc&) {
+          failed = true;
+        }
+      }
+      if (!failed) {
+        EXPECT_EQ(decisions(set), tried.after);
+        break;
+      }
+      EXPECT_EQ(decisions(set), std::pair(true, false)) << "allocation " << nth;
+    }
+  }
 }
 
 TEST(TimeOfDay, IsHoursAndMinutes) {

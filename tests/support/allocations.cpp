@@ -61,6 +61,7 @@ const LibraryCode& libraryCode() {
 thread_local bool t_armed = false;
 thread_local bool t_unwinding = false;
 thread_local int64_t t_failAt = 0;
+thread_local bool t_lasting = false;
 thread_local int64_t t_seen = 0;
 thread_local int t_spared = 0;
 
@@ -79,7 +80,10 @@ bool isLibraryAllocation() {
 
 void countOrFail() {
   if (!t_armed || t_spared > 0 || t_unwinding || !isLibraryAllocation()) return;
-  if (++t_seen == t_failAt) throw std::bad_alloc();
+  ++t_seen;
+  if (t_seen == t_failAt || (t_lasting && t_failAt > 0 && t_seen > t_failAt)) {
+    throw std::bad_alloc();
+  }
 }
 
 void* allocate(std::size_t size, std::align_val_t alignment = std::align_val_t{0}) {
@@ -113,6 +117,10 @@ FailingAllocation::FailingAllocation(int64_t nth) : m_nth(nth) {
 FailingAllocation::~FailingAllocation() { t_armed = false; }
 
 int64_t FailingAllocation::seen() { return t_seen; }
+
+AllocationLimit::AllocationLimit(int64_t nth) : FailingAllocation(nth) { t_lasting = true; }
+
+AllocationLimit::~AllocationLimit() { t_lasting = false; }
 
 SparedAllocations::SparedAllocations() { ++t_spared; }
 

@@ -26,6 +26,15 @@ class FailingAllocation {
   const int64_t m_nth;
 };
 
+// From the nth allocation on, every one fails, as under a real memory limit.
+class AllocationLimit : public FailingAllocation {
+ public:
+  explicit AllocationLimit(int64_t nth);
+  ~AllocationLimit();
+  AllocationLimit(const AllocationLimit&) = delete;
+  AllocationLimit& operator=(const AllocationLimit&) = delete;
+};
+
 class AllocationCount : public FailingAllocation {
  public:
   AllocationCount() : FailingAllocation(0) {}

@@ -34,6 +34,16 @@ LostCommitAnswer::LostCommitAnswer(int nth, std::function<void()> meanwhile) : m
 
 LostCommitAnswer::~LostCommitAnswer() { setCommitObserver({}); }
 
+UnknownCommitOutcome::UnknownCommitOutcome(int nth) : LostCommitAnswer(nth) {
+  setStatementObserver([](std::string_view sql) {
+    if (sql.find("whether it has committed") != std::string_view::npos) {
+      throw CommitOutcomeUnknown("the test keeps the outcome of this commit unknown");
+    }
+  });
+}
+
+UnknownCommitOutcome::~UnknownCommitOutcome() { setStatementObserver({}); }
+
 namespace {
 
 // A file system beside the real one, which fails the sync of a log when asked to.

@@ -56,6 +56,16 @@ class LostCommitAnswer {
   std::atomic<int> m_seen = 0;
 };
 
+// The same, and every question whether it has committed fails too, so that the outcome stays
+// unknown.
+class UnknownCommitOutcome : public LostCommitAnswer {
+ public:
+  explicit UnknownCommitOutcome(int nth = 1);
+  ~UnknownCommitOutcome();
+  UnknownCommitOutcome(const UnknownCommitOutcome&) = delete;
+  UnknownCommitOutcome& operator=(const UnknownCommitOutcome&) = delete;
+};
+
 // On SQLite, the nth commit of a transaction that writes fails as a full disk or a failing device
 // makes it fail: the write-ahead log holds the transaction's frames, and then it cannot be synced.
 // The next process to open the file reads them as committed unless a later commit supersedes them.

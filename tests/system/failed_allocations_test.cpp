@@ -217,12 +217,40 @@ std::vector<Change> recordChanges() {
 
 // The changes of the rule managers, the groups, the knowledge, the templates, the names and the
 // attributes of synchronisation whose hold after the commit cannot fail.
-const std::set<std::string> kHoldingCommitted{
-    "AutoAckMode",        "KnowledgeAdd",     "KnowledgeReplace", "KnowledgeDelete",
-    "NameGroupsUpdate",   "NameGroupsDelete", "TemplateAdd",      "TemplateRename",
-    "TemplateDelete",     "TemplateUnshare",  "TemplateAutoLoad", "TemplateAutoOpen",
-    "TemplateAddition",   "TemplateLastFlag", "NamesStoreBase",   "NamesMerge",
-    "SyncAttributesDelMO"};
+const std::set<std::string> kHoldingCommitted{"ShieldAdd",
+                                              "ADMCAdd",
+                                              "ADMCReplace",
+                                              "NameGroupAdd",
+                                              "NameGroupUpdate",
+                                              "NameGroupsDeleteAtOnce",
+                                              "ObjectGroupUpdate",
+                                              "ObjectGroupDelete",
+                                              "ObjectGroupsDeleteAtOnce",
+                                              "NameGroupDelete",
+                                              "ObjectGroupAdd",
+                                              "NorthboundAdd",
+                                              "AutoAckAdd",
+                                              "AutoAckUpdate",
+                                              "AutoAckDelete",
+                                              "AutoAckDelMO",
+                                              "AutoAckLevelsAndParameters",
+                                              "AutoAckMode",
+                                              "KnowledgeAdd",
+                                              "KnowledgeReplace",
+                                              "KnowledgeDelete",
+                                              "NameGroupsUpdate",
+                                              "NameGroupsDelete",
+                                              "TemplateAdd",
+                                              "TemplateRename",
+                                              "TemplateDelete",
+                                              "TemplateUnshare",
+                                              "TemplateAutoLoad",
+                                              "TemplateAutoOpen",
+                                              "TemplateAddition",
+                                              "TemplateLastFlag",
+                                              "NamesStoreBase",
+                                              "NamesMerge",
+                                              "SyncAttributesDelMO"};
 
 std::vector<Change> ruleChanges(bool holdingCommitted) {
   std::vector<Change> changes;
@@ -308,6 +336,52 @@ TEST_P(FailedAllocations, LoseNothingAndRepeatNothing) { sweep(); }
 TEST_P(FailedRuleAllocations, LoseNothingAndRepeatNothing) { sweep(); }
 
 TEST_P(FailedAllocationsAnswered, LetNothingOut) { sweep(); }
+
+// Every change under a lasting limit, from its nth allocation on, as when the process has reached
+// its memory limit: it answers, ends nothing, and what it calls Ok is stored and held.
+class AllocationLimits : public FailedAllocations {};
+
+// The run of the task sets the task up first, which the change itself asserts.
+std::vector<Change> changesButTheTask() {
+  std::vector<Change> changes = allChanges();
+  std::erase_if(changes, [](const Change& change) { return change.name == "SyncTask"; });
+  return changes;
+}
+
+INSTANTIATE_TEST_SUITE_P(, AllocationLimits,
+                         testing::Combine(testing::ValuesIn(changesButTheTask()),
+                                          testing::Values(Backend::SQLite, Backend::PostgreSQL)),
+                         nameOfTest);
+
+TEST_P(AllocationLimits, AnswerAndEndNothing) {
+  backToStock();
+  before = state();
+  ASSERT_OK(runFailing(0));
+  restart();
+  backToStock();
+  commits.record = true;
+  ASSERT_OK(runFailing(0));
+  commits.record = false;
+  const int64_t allocations = FailingAllocation::seen();
+  after = state();
+  restart();
+  for (const int64_t nth :
+       roundsOf(allocations, commits.seen, {.afterEachCommit = 8, .spread = 16})) {
+    if (HasFailure() || nth > allocations) break;
+    SCOPED_TRACE("from allocation " + std::to_string(nth) + " of " + std::to_string(allocations));
+    backToStock();
+    int32_t result = Result::Fail;
+    {
+      const AllocationLimit limit(nth);
+      EXPECT_NO_THROW(result = change.run());
+    }
+    if (result == Result::Ok && change.promise != Promise::AlwaysOk &&
+        change.promise != Promise::OkFromMemory) {
+      EXPECT_THAT(differences(state(), after, change.followUp), IsEmpty()) << "Ok, but not stored";
+    }
+    restart();
+  }
+}
 
 }  // namespace
 }  // namespace Zovoru::test

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <optional>
 #include <tuple>
 
 #include "tests/support/trace_seam.h"
@@ -18,6 +19,8 @@ class LostCommitAnswers : public SystemTest,
  protected:
   void SetUp() override { startWithStock(std::get<Backend>(GetParam())); }
 
+  void sweep(bool knowable);
+
   const Change& change = std::get<Change>(GetParam());
 };
 
@@ -29,8 +32,9 @@ INSTANTIATE_TEST_SUITE_P(, LostCommitAnswers,
                                   testing::PrintToString(std::get<Backend>(test.param));
                          });
 
-// What is held is what a restart loads, and a retry of an add that has committed adds nothing.
-TEST_P(LostCommitAnswers, LeaveMemoryAsTheTablesAre) {
+// What is held is what a restart loads, and a retry of an add that has committed adds nothing:
+// whether the database tells that it has committed or nobody can tell.
+void LostCommitAnswers::sweep(bool knowable) {
   backToStock();
   int commits = 0;
   {
@@ -46,13 +50,17 @@ TEST_P(LostCommitAnswers, LeaveMemoryAsTheTablesAre) {
     backToStock();
     int32_t result = 0;
     {
-      const LostCommitAnswer lost(nth);
+      std::optional<LostCommitAnswer> lost;
+      std::optional<UnknownCommitOutcome> unknown;
+      knowable ? lost.emplace(nth) : unknown.emplace(nth);
       result = change.run();
-      ASSERT_TRUE(lost.happened());
+      ASSERT_TRUE(knowable ? lost->happened() : unknown->happened());
     }
     const State now = state();
-    // The database can tell, so the change goes on, on a connection that works.
-    EXPECT_EQ(result, Result::Ok);
+    // Where the database can tell, the change goes on, on a connection that works.
+    if (knowable) {
+      EXPECT_EQ(result, Result::Ok);
+    }
     if (result == Result::Ok) {
       EXPECT_THAT(differences(now, after, change.followUp), IsEmpty());
     }
@@ -68,6 +76,10 @@ TEST_P(LostCommitAnswers, LeaveMemoryAsTheTablesAre) {
     }
   }
 }
+
+TEST_P(LostCommitAnswers, LeaveMemoryAsTheTablesAre) { sweep(/*knowable=*/true); }
+
+TEST_P(LostCommitAnswers, LeaveMemoryAsTheTablesAreWhenNobodyKnows) { sweep(/*knowable=*/false); }
 
 // The answer to a commit is lost as the server crashes, and the server is back only after the
 // first question whether the transaction has committed has failed: the operation still answers as

@@ -385,8 +385,19 @@ class PostgresSession final : public DriverSession {
     throw error;
   }
 
-  std::string newStatementName() { return "s" + std::to_string(++m_statementsNamed); }
-  void deallocateLater(std::string name) { m_unusedStatements.push_back(std::move(name)); }
+  // A statement's number names it on the server. Room for its number in the list of those to
+  // deallocate is made here, so that a statement that goes, as an exception unwinds, allocates
+  // nothing.
+  uint64_t newStatementNumber() {
+    m_unusedStatements.reserve(m_unusedStatements.size() + m_liveStatements + 1);
+    ++m_liveStatements;
+    return ++m_statementsNamed;
+  }
+  void forgetStatement() noexcept { --m_liveStatements; }
+  void deallocateLater(uint64_t number) noexcept {
+    --m_liveStatements;
+    m_unusedStatements.push_back(number);
+  }
 
  private:
   PGconn* handle() const { return m_db.get(); }
@@ -644,8 +655,13 @@ class PostgresSession final : public DriverSession {
     return reply;
   }
 
+  // Keeps the list's room for the statements still alive.
   void deallocateUnused() {
-    for (const std::string& name : std::exchange(m_unusedStatements, {})) run("deallocate " + name);
+    while (!m_unusedStatements.empty()) {
+      const uint64_t number = m_unusedStatements.back();
+      m_unusedStatements.pop_back();
+      run("deallocate s" + std::to_string(number));
+    }
   }
 
   const std::string m_url;
@@ -662,21 +678,29 @@ class PostgresSession final : public DriverSession {
   bool m_sharedSavepoint = false;
   std::vector<std::string> m_pendingControls;  // Savepoint controls not sent yet.
   uint64_t m_statementsNamed = 0;
-  std::vector<std::string> m_unusedStatements;
+  size_t m_liveStatements = 0;
+  std::vector<uint64_t> m_unusedStatements;  // Its capacity leaves room for the live statements.
   std::map<std::string, std::vector<bool>> m_byteaColumns;  // By table and columns.
 };
 
 class PostgresStatement final : public DriverStatement {
  public:
   PostgresStatement(PostgresSession& session, const std::string& sql)
-      : m_session(session), m_name(session.newStatementName()) {
-    session.isolated(
-        [&](PGconn* db) { return PQsendPrepare(db, name(), sql.c_str(), 0, nullptr); });
-    m_description =
-        session.isolated([&](PGconn* db) { return PQsendDescribePrepared(db, name()); });
+      : m_session(session), m_number(session.newStatementNumber()) {
+    try {
+      m_name = "s" + std::to_string(m_number);
+      session.isolated(
+          [&](PGconn* db) { return PQsendPrepare(db, name(), sql.c_str(), 0, nullptr); });
+      m_description =
+          session.isolated([&](PGconn* db) { return PQsendDescribePrepared(db, name()); });
+    } catch (...) {
+      // Whether the server has it is not known; a name is never used twice.
+      session.forgetStatement();
+      throw;
+    }
   }
 
-  ~PostgresStatement() override { m_session.deallocateLater(std::move(m_name)); }
+  ~PostgresStatement() override { m_session.deallocateLater(m_number); }
 
   const DriverSession& session() const override { return m_session; }
 
@@ -751,6 +775,7 @@ class PostgresStatement final : public DriverStatement {
   }
 
   PostgresSession& m_session;
+  const uint64_t m_number;
   std::string m_name;
   Reply m_description;
   Reply m_rows;

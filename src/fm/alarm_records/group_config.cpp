@@ -1,6 +1,8 @@
 #include "src/fm/alarm_records/group_config.h"
 
 #include <algorithm>
+#include <exception>
+#include <optional>
 #include <set>
 
 #include "platform/host/events.h"
@@ -79,17 +81,36 @@ int32_t GroupConfig<Group, Event>::update(const Group& group, bool notify) {
     return Result::Ok;
   }
   if (group.Mask & GroupPart::Members) result = checkObjectCount(group.Members);
-  if (result == Result::Ok) result = Table::updateGroupConfig(group);
-  if (result == Result::Ok && notify) {
-    announce(m_kind.updateOperation, GroupChange::Update, {group.GroupID});
-  }
+  if (result != Result::Ok) return result;
+  std::optional<Event> event;
+  if (notify) event = notice(GroupChange::Update, {group.GroupID});
+  result = Table::updateGroupConfig(group);
+  if (result == Result::Ok && event) announce(m_kind.updateOperation, GroupChange::Update, *event);
   return result;
 }
 
 template <class Group, class Event>
 void GroupConfig<Group, Event>::announce(const char* operation, int32_t change,
                                          const GroupIds& ids) {
-  if (sendNotifyEvent(change, ids) == Result::Ok) return;
+  announce(operation, change, notice(change, ids));
+}
+
+template <class Group, class Event>
+Event GroupConfig<Group, Event>::notice(int32_t change, const GroupIds& ids) const {
+  Event event;
+  event.setHeader(Event::kPartition, Event::kSourceClass, Event::kEventType);
+  event.setOperateType(change);
+  event.setGroupIDSeq(toAny(ids));
+  event.setSynchNo(m_synchNo + 1);
+  return event;
+}
+
+// The changes of a manager are made one at a time, so the event carries the next number.
+template <class Group, class Event>
+void GroupConfig<Group, Event>::announce(const char* operation, int32_t change,
+                                         const Event& event) noexcept {
+  ++m_synchNo;
+  if (sendNotifyEvent(change, event) == Result::Ok) return;
   traceError("%s::%s sendNotifyEvent failed", m_kind.manager, operation);
 }
 
@@ -177,15 +198,14 @@ bool GroupConfig<Group, Event>::checkObjectChange(int32_t id, const Members& mem
 }
 
 template <class Group, class Event>
-int32_t GroupConfig<Group, Event>::sendNotifyEvent(int32_t change, const GroupIds& ids) {
-  Event event;
-  event.setHeader(Event::kPartition, Event::kSourceClass, Event::kEventType);
-  event.setOperateType(change);
-  event.setGroupIDSeq(toAny(ids));
-  event.setSynchNo(++m_synchNo);
-  const std::string caller = std::string(m_kind.manager) + "::sendNotifyEvent";
-  const int32_t result =
-      CCommonEventSender::instance()->sendEMEvent(m_supplierProxy, event, caller.c_str());
+int32_t GroupConfig<Group, Event>::sendNotifyEvent(int32_t change, const Event& event) noexcept {
+  const std::string& caller = m_caller;
+  int32_t result = Result::Fail;
+  try {
+    result = CCommonEventSender::instance()->sendEMEvent(m_supplierProxy, event, caller.c_str());
+  } catch (const std::exception& error) {
+    traceError("%s doPushEvent failed: %s", caller, error.what());
+  }
   if (result != Result::Ok) {
     traceError("%s doPushEvent failed, lRet:%d,", caller, result);
     return Result::Fail;

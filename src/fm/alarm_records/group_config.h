@@ -45,7 +45,8 @@ struct GroupKind {
 template <class Group, class Event>
 class GroupConfig {
  public:
-  explicit GroupConfig(const GroupKind& kind) : m_kind(kind) {}
+  explicit GroupConfig(const GroupKind& kind)
+      : m_kind(kind), m_caller(std::string(kind.manager) + "::sendNotifyEvent") {}
 
   // Reads the highest stored id. After a failure takeId tries again.
   int32_t init();
@@ -62,6 +63,10 @@ class GroupConfig {
 
   // An event that does not arrive is traced under the operation's name.
   void announce(const char* operation, int32_t change, const GroupIds& ids);
+  // The event of a change made before its commit, so that announcing it after the commit
+  // allocates nothing of ours and cannot fail the change.
+  [[nodiscard]] Event notice(int32_t change, const GroupIds& ids) const;
+  void announce(const char* operation, int32_t change, const Event& event) noexcept;
 
  private:
   using Table = GroupTableOperator<Group>;
@@ -76,9 +81,10 @@ class GroupConfig {
   // Whether the members differ from the stored ones in more than order and repetition.
   bool checkObjectChange(int32_t id, const Members& members) const;
 
-  [[nodiscard]] int32_t sendNotifyEvent(int32_t change, const GroupIds& ids);
+  [[nodiscard]] int32_t sendNotifyEvent(int32_t change, const Event& event) noexcept;
 
   const GroupKind& m_kind;
+  const std::string m_caller;
   Rodora::EventSupplierProxy m_supplierProxy;
   std::optional<int32_t> m_lastGroupId;  // Nothing until the table has been read.
   int32_t m_synchNo = 0;

@@ -1,5 +1,7 @@
 #include "fm/name_groups.h"
 
+#include <optional>
+
 #include "platform/base/memory.h"
 #include "platform/base/text.h"
 #include "platform/host/audit.h"
@@ -123,9 +125,11 @@ int32_t CNameGroupConfigMgr::batchDelGroupAttrs(const ClientOPInfo_t& /*client*/
     MutexGuard guard(m_changeMutex);
     deleted = 0;
     int32_t result = m_config->checkIdsToDelete(ids);
-    if (result == Result::Ok) result = Table::batchDelGroupAttrs(ids, deleted);
+    if (result != Result::Ok) return result;
+    const CNameGroupConfigEvent event = m_config->notice(GroupChange::BatchDelete, ids);
+    result = Table::batchDelGroupAttrs(ids, deleted);
     if (result == Result::Ok)
-      m_config->announce("batchDelGroupAttrs", GroupChange::BatchDelete, ids);
+      m_config->announce("batchDelGroupAttrs", GroupChange::BatchDelete, event);
     return result;
   });
 }
@@ -141,15 +145,20 @@ int32_t CNameGroupConfigMgr::add(int32_t owner, AlarmNameGroupAttr_t& group, int
   if (result == Result::Ok) result = m_config->checkNewGroup(group);
   if (result != Result::Ok) return result;
   group.Owner = owner;
+  std::optional<CNameGroupConfigEvent> event;
+  if (notify) event = m_config->notice(GroupChange::Add, {newId});
   result = Table::addGroupConfig(group);
-  if (result == Result::Ok && notify) m_config->announce(kAddSingle, GroupChange::Add, {newId});
+  if (result == Result::Ok && event) m_config->announce(kAddSingle, GroupChange::Add, *event);
   return result;
 }
 
 int32_t CNameGroupConfigMgr::remove(int32_t id, bool notify) {
   int32_t result = m_config->checkId(kDelSingle, id);
-  if (result == Result::Ok) result = Table::delGroupConfig(id);
-  if (result == Result::Ok && notify) m_config->announce(kDelSingle, GroupChange::Delete, {id});
+  if (result != Result::Ok) return result;
+  std::optional<CNameGroupConfigEvent> event;
+  if (notify) event = m_config->notice(GroupChange::Delete, {id});
+  result = Table::delGroupConfig(id);
+  if (result == Result::Ok && event) m_config->announce(kDelSingle, GroupChange::Delete, *event);
   return result;
 }
 

@@ -59,8 +59,9 @@ int32_t CObjGroupConfigMgr::addObjectGroupAttrs(const ClientOPInfo_t& client,
       traceError("CObjGroupConfigMgr::addObjectGroupAttrs owner invalid, owner: %d!", group.Owner);
       return Result::InvalidInput;
     }
+    const CObjGroupConfigEvent event = m_config->notice(GroupChange::Add, {newId});
     result = Table::addGroupConfig(group);
-    m_config->announce(kObjectGroups.addOperation, GroupChange::Add, {newId});
+    m_config->announce(kObjectGroups.addOperation, GroupChange::Add, event);
     return result;
   });
 }
@@ -72,8 +73,9 @@ int32_t CObjGroupConfigMgr::delObjectGroupAttrs(const ClientOPInfo_t& /*client*/
     MutexGuard guard(m_changeMutex);
     int32_t result = m_config->checkId(kOperation, group.GroupID);
     if (result != Result::Ok) return result;
+    const CObjGroupConfigEvent event = m_config->notice(GroupChange::Delete, {group.GroupID});
     result = Table::delGroupConfig(group.GroupID);
-    m_config->announce(kOperation, GroupChange::Delete, {group.GroupID});
+    m_config->announce(kOperation, GroupChange::Delete, event);
     return result;
   });
 }
@@ -99,8 +101,9 @@ int32_t CObjGroupConfigMgr::batchDelGroupAttrs(const ClientOPInfo_t& /*client*/,
     deleted = 0;
     int32_t result = m_config->checkIdsToDelete(ids);
     if (result != Result::Ok) return result;
+    const CObjGroupConfigEvent event = m_config->notice(GroupChange::BatchDelete, ids);
     result = Table::batchDelGroupAttrs(ids, deleted);
-    m_config->announce("batchDelGroupAttrs", GroupChange::BatchDelete, ids);
+    m_config->announce("batchDelGroupAttrs", GroupChange::BatchDelete, event);
     return result;
   });
 }

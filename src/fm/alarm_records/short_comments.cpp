@@ -111,8 +111,8 @@ int32_t CAlmShortCommentMgr::setAlarmEventComment(int32_t userId, const AlmRecor
                                                   const std::string& comment,
                                                   int32_t& changeKind) const {
   changeKind = CommentChangeKind::None;
-  return failingWhenMemoryRunsOut("CAlmShortCommentMgr::setAlarmEventComment",
-                                  [&] { return setComment(userId, record, comment, changeKind); });
+  return answeringOutOfMemory("CAlmShortCommentMgr::setAlarmEventComment",
+                              [&] { return setComment(userId, record, comment, changeKind); });
 }
 
 int32_t CAlmShortCommentMgr::setComment(int32_t userId, const AlmRecord_t& record,

@@ -84,7 +84,7 @@ void writeLoggedAlarms(const AlarmAttribute_t& request, FailedIds& failures) {
 int32_t CAlmShortCommentMgr::batchOpAlarmComment(const ClientOPInfo_t& client, const CsnList& csns,
                                                  const std::string& comment, int32_t category,
                                                  FailedIds& failures) const {
-  return failingWhenMemoryRunsOut("CAlmShortCommentMgr::batchOpAlarmComment", [&] {
+  return answeringOutOfMemory("CAlmShortCommentMgr::batchOpAlarmComment", [&] {
     return commentAll(client, csns, comment, category, failures);
   });
 }

@@ -5,6 +5,7 @@
 
 #include "platform/alarm/rule_text.h"
 #include "platform/host/events.h"
+#include "platform/host/shield_check.h"
 #include "src/fm/fmAlarmShield/conditions.h"
 #include "src/fm/fmAlarmShield/operation.h"
 
@@ -32,9 +33,29 @@ int32_t CAlmFiltRuleMgrBase::loadRules(const char* operation, bool northbound) {
   });
 }
 
+// The check of synchronisations is told to read its rules again too.
+int32_t CAlmFiltRuleMgrBase::inLine() const {
+  return m_tables.inLine([this] {
+    return FilterRuleOperation{"CAlmFiltRuleMgrBase::inLine"}.run([this] {
+      if (!m_alarmShieldDB) return Result::Fail;
+      QzFMAlarmShieldAttrList stored;
+      {
+        Write_Lock_Guard guard(m_ShieldListMutex);
+        const int32_t result = m_alarmShieldDB->getFilterCond(stored, {});
+        if (result != Result::Ok) return result;
+        const_cast<QzFMAlarmShieldAttrList&>(m_ShieldList).swap(stored);
+      }
+      // Outside the list's lock: the check takes it while it loads under its own.
+      FMAlmShieldApiImpl::instance()->missedNotice();
+      return Result::Ok;
+    });
+  });
+}
+
 int32_t CAlmFiltRuleMgrBase::queryAlarmShieldAttr(QzFMAlarmShieldAttrList& rules,
                                                   StringList& functionIds) const {
   const FunctionTrace scope("CAlmFiltRuleMgrBase::queryFilterAttr");
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
   // The owners are read under the lock too: a writer holds it until both the tables and the held
   // list show its change, so the listing is of one moment.
   Read_Lock_Guard guard(m_ShieldListMutex);
@@ -97,6 +118,13 @@ void CAlmFiltRuleMgrBase::announce(int32_t kind, const QzFMAlarmShieldAttrList& 
 void CAlmFiltRuleMgrBase::tellingFailed(const char* operation,
                                         const std::exception& error) noexcept {
   traceError("%s, %s: what is committed is not told", operation, error.what());
+  // The check of synchronisations follows the notices, so it has to read the rules again. One that
+  // cannot even be made has nothing to read again.
+  try {
+    FMAlmShieldApiImpl::instance()->missedNotice();
+  } catch (const std::bad_alloc&) {
+    traceError("%s, the shield check could not be made", operation);
+  }
 }
 
 bool CAlmFiltRuleMgrBase::takeHeld(int32_t id, QzFMAlarmShieldAttrList& into) noexcept {

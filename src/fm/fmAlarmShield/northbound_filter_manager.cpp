@@ -1,7 +1,10 @@
 #include "fm/northbound_filter_manager.h"
 
+#include <tuple>
+
 #include "platform/base/trace.h"
 #include "platform/host/events.h"
+#include "src/fm/fmAlarmShield/operation.h"
 
 namespace Zovoru {
 
@@ -32,11 +35,22 @@ int32_t CNBAlmFilterMgr::addNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
                                            const StringList& functionIds, uint32_t& failed) {
   traceInfo("CNBAlmFilterMgr::addNBAlmFiltRules, add start");
   MutexGuard change(m_changeMutex);
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
+  // The notice is made before the commit, so that telling of it allocates nothing of ours.
+  NameValueEvent notice;
+  const int32_t made = FilterRuleOperation{"CNBAlmFilterMgr::addNBAlmFiltRules"}.run([&] {
+    notice = preprocessorNotice(Notice::NorthboundRulesAdded);
+    return Result::Ok;
+  });
+  if (made != Result::Ok) return made;
   NameValueList added;
   const int32_t result = addAlmFiltRules(rules, functionIds, added, failed);
+  if (result != Result::Ok) std::ignore = inLine();
   if (result == Result::Ok) {
-    tellCommitted("CNBAlmFilterMgr::addNBAlmFiltRules",
-                  [&] { notifyPreprocessor(Notice::NorthboundRulesAdded, added); });
+    tellCommitted("CNBAlmFilterMgr::addNBAlmFiltRules", [&] {
+      notice.Values.splice(notice.Values.end(), added);
+      notifyPreprocessor(notice);
+    });
   }
   return result;
 }
@@ -45,8 +59,10 @@ int32_t CNBAlmFilterMgr::delNBAlmFiltRules(const QzFMAlarmShieldAttrList& rules,
                                            const StringList& functionIds, uint32_t& failed) {
   traceInfo("CNBAlmFilterMgr::delNBAlmFiltRules, delete start");
   MutexGuard change(m_changeMutex);
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
   QzFMAlarmShieldAttrList deleted;
   const int32_t result = delAlmFiltRules(rules, functionIds, deleted, failed);
+  if (result != Result::Ok) std::ignore = inLine();
   announce(Notice::NorthboundRulesDeleted, deleted);
   return result;
 }
@@ -56,8 +72,10 @@ int32_t CNBAlmFilterMgr::updateNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
                                               const StringList& functionIds, uint32_t& failed) {
   traceInfo("CNBAlmFilterMgr::updateNBAlmFiltRules, update start");
   MutexGuard change(m_changeMutex);
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
   UpdatedRules updated;  // What the caller's list holds already is not stored.
   const int32_t result = updateHeldRules(rules, functionIds, updated, failed);
+  if (result != Result::Ok) std::ignore = inLine();
   announce(Notice::NorthboundRulesUpdated, updated.rewritten);
   announce(Notice::NorthboundRulesDeleted, updated.gone);
   changed.splice(changed.end(), updated.rewritten);
@@ -67,9 +85,11 @@ int32_t CNBAlmFilterMgr::updateNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
 int32_t CNBAlmFilterMgr::delMO(const std::string& fdn, int32_t& found, int32_t& processed) {
   traceInfo("CNBAlmFilterMgr::delMO NEFDN:%s", fdn);
   MutexGuard change(m_changeMutex);
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
   QzFMAlarmShieldAttrList deleted;
   QzFMAlarmShieldAttrList updated;
   const int32_t result = delMOForFiltRules(fdn, deleted, updated, found, processed);
+  if (result != Result::Ok) std::ignore = inLine();
   announce(Notice::NorthboundRulesUpdated, updated);
   announce(Notice::NorthboundRulesDeleted, deleted);
   return result;

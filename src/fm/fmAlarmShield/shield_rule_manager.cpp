@@ -1,7 +1,10 @@
 #include "fm/shield_rule_manager.h"
 
+#include <tuple>
+
 #include "platform/base/trace.h"
 #include "platform/host/events.h"
+#include "src/fm/fmAlarmShield/operation.h"
 
 namespace Zovoru {
 namespace {
@@ -44,11 +47,22 @@ int32_t QzFMAlarmShieldManager::addAlarmShieldAttr(QzFMAlarmShieldAttrList& rule
                                                    uint32_t& failed) {
   traceInfo("QzFMAlarmShieldManager::addAlarmShieldAttr:add begin.");
   MutexGuard change(m_changeMutex);
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
+  // The notice is made before the commit, so that telling of it allocates nothing of ours.
+  NameValueEvent notice;
+  const int32_t made = FilterRuleOperation{"QzFMAlarmShieldManager::addAlarmShieldAttr"}.run([&] {
+    notice = preprocessorNotice(Notice::ShieldRulesAdded);
+    return Result::Ok;
+  });
+  if (made != Result::Ok) return made;
   NameValueList added;
   const int32_t result = addAlmFiltRules(rules, functionIds, added, failed);
+  if (result != Result::Ok) std::ignore = inLine();
   if (result == Result::Ok) {
-    tellCommitted("QzFMAlarmShieldManager::addAlarmShieldAttr",
-                  [&] { notifyPreprocessor(Notice::ShieldRulesAdded, added); });
+    tellCommitted("QzFMAlarmShieldManager::addAlarmShieldAttr", [&] {
+      notice.Values.splice(notice.Values.end(), added);
+      notifyPreprocessor(notice);
+    });
   }
   return result;
 }
@@ -58,8 +72,10 @@ int32_t QzFMAlarmShieldManager::delAlarmShieldAttr(const QzFMAlarmShieldAttrList
                                                    uint32_t& failed) {
   traceInfo("QzFMAlarmShieldManager::delAlarmShieldAttr:delete begin.");
   MutexGuard change(m_changeMutex);
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
   QzFMAlarmShieldAttrList deleted;
   const int32_t result = delAlmFiltRules(rules, functionIds, deleted, failed);
+  if (result != Result::Ok) std::ignore = inLine();
   if (deleted.empty()) return result;
 
   tellCommitted("QzFMAlarmShieldManager::delAlarmShieldAttr", [&] {
@@ -77,8 +93,10 @@ int32_t QzFMAlarmShieldManager::updataAlarmShieldAttr(QzFMAlarmShieldAttrList& r
                                                       uint32_t& failed) {
   traceInfo("QzFMAlarmShieldManager::updataAlarmShieldAttr:update begin.");
   MutexGuard change(m_changeMutex);
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
   UpdatedRules updated;  // What the caller's list holds already is not stored.
   const int32_t result = updateHeldRules(rules, functionIds, updated, failed);
+  if (result != Result::Ok) std::ignore = inLine();
   if (updated.rewritten.empty() && updated.gone.empty()) return result;
 
   tellCommitted("QzFMAlarmShieldManager::updataAlarmShieldAttr", [&] {
@@ -97,9 +115,11 @@ int32_t QzFMAlarmShieldManager::updataAlarmShieldAttr(QzFMAlarmShieldAttrList& r
 int32_t QzFMAlarmShieldManager::delMO(const std::string& fdn, int32_t& found, int32_t& processed) {
   traceInfo("QzFMAlarmShieldManager::delMO NEFDN:%s", fdn);
   MutexGuard change(m_changeMutex);
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
   QzFMAlarmShieldAttrList deleted;
   QzFMAlarmShieldAttrList updated;
   const int32_t result = delMOForFiltRules(fdn, deleted, updated, found, processed);
+  if (result != Result::Ok) std::ignore = inLine();
   announce(Notice::ShieldRulesUpdated, updated);
   announce(Notice::ShieldRulesDeleted, deleted);
   return result;

@@ -36,9 +36,13 @@ int32_t CNEAutoSynAttrMgr::init() const {
 }
 
 void CNEAutoSynAttrMgr::loadIfNeeded() const {
-  if (m_impl->isLoaded()) return;
+  if (m_impl->isLoaded() && !m_impl->inDoubt()) return;
   MutexGuard guard(m_loadMutex);
-  if (!m_impl->isLoaded()) std::ignore = init();
+  if (!m_impl->isLoaded()) {
+    std::ignore = init();
+  } else {
+    std::ignore = m_impl->inLine();
+  }
 }
 
 int32_t CNEAutoSynAttrMgr::getNEAutoSynAttrs(NEAutoSynAttrList& entries) const {

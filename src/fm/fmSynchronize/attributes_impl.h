@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fm/ne_synchronisation_attributes.h"
+#include "platform/sql/held_tables.h"
 
 namespace Zovoru {
 
@@ -17,6 +18,11 @@ class CNEAutoSynAttrMgrImpl {
   // entries, which keep their stamps.
   [[nodiscard]] int32_t init();
   bool isLoaded() const { return m_loaded; }
+  bool inDoubt() const { return m_tables.inDoubt(); }
+  // Reads the table again when the entries may differ from it.
+  [[nodiscard]] int32_t inLine() {
+    return m_tables.inLine([this] { return init(); });
+  }
 
   int32_t getNEAutoSynAttrs(NEAutoSynAttrList& entries) const;
   int32_t getNEAutoSynAttrs(const ClientOPInfo_t& client, NEAutoSynAttrList& entries) const;
@@ -45,6 +51,7 @@ class CNEAutoSynAttrMgrImpl {
   NEAutoSynAttrList allEntries() const;
 
   std::atomic<bool> m_loaded = false;  // Set by init alone.
+  HeldTables m_tables{"CNEAutoSynAttrMgr"};
   mutable RW_Lock m_lock;
   std::map<std::string, CNEAutoSynAttr_t> m_entries;  // By OID. Guarded by m_lock.
   // The FDNs that the inventory gave for the entries' OIDs when they were read, by OID, so that the

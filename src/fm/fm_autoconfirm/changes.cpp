@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <tuple>
 
 #include "fm/auto_acknowledge.h"
 #include "platform/base/memory.h"
@@ -138,6 +139,7 @@ int32_t QzFMAutoAckAlarm::changeHeld(const ClientOPInfo_t& client, int32_t opera
                                      uint32_t requested, bool timerRefused) {
   {
     const CFMMutexGuard changing(kChangeGuard);
+    if (const int32_t read = inLine(); read != Result::Ok) return read;
     const bool adding = operation == AutoAckOperation::Add;
     if (adding && !hasRoomFor(rules.size())) return refuseAddition(client);
     const Operation* asked = checkRequest(operation, rules, functionIds, startTime);
@@ -149,19 +151,30 @@ int32_t QzFMAutoAckAlarm::changeHeld(const ClientOPInfo_t& client, int32_t opera
                          makeAuditInfo(client.Token, asked->auditName));
     std::wstring detail = delayDetail(work.rules, delayDays);
 
+    const std::wstring startTimeDetail =
+        isNewStartTime(startTime) ? auditPart(AuditName::StartTime, StringToWstring(startTime))
+                                  : std::wstring();
+    detail.reserve(detail.size() + startTimeDetail.size());
+
     const auto given = static_cast<uint32_t>(rules.size());
     uint32_t failed = given;
-    Written written;
+    Held next;
+    int32_t result = Result::Fail;
     const int32_t stored =
-        timerRefused ? Result::Fail : storeChange(operation, work, delayDays, startTime, written);
-    int32_t result =
-        stored == Result::Ok ? setAckCondToMem(operation, work, written, failed) : stored;
+        timerRefused ? Result::Fail
+                     : storeChange(operation, work, delayDays, startTime, next, result, failed);
+    if (stored != Result::Ok) {
+      result = stored;
+      // A commit that nobody could settle may have stored the change: memory follows the tables
+      // before the answer if it can, and else before the next operation.
+      std::ignore = inLine();
+    }
+    // From the commit on nothing allocates: memory takes what was built before it.
     const bool rulesChanged = stored == Result::Ok && Result::isOkOrPartial(result);
+    if (stored == Result::Ok) adopt(next);
     if (rulesChanged) {
       holdAckMode(work.ackMode);
-      if (isNewStartTime(startTime)) {
-        detail += auditPart(AuditName::StartTime, StringToWstring(startTime));
-      }
+      detail += startTimeDetail;
       holdParameters(delayDays, startTime);
     } else {
       const bool noneFound = stored == Result::Ok && result == Result::Fail && failed == requested;
@@ -173,7 +186,7 @@ int32_t QzFMAutoAckAlarm::changeHeld(const ClientOPInfo_t& client, int32_t opera
     if (requested > given) failed += requested - given;
     if (result == Result::Ok && failed > 0) result = Result::Partial;
     if (adding && !rulesChanged) audit.setIds(kNoRuleId);
-    audit.setDetailInfo(detail);
+    audit.setDetailInfo(std::move(detail));
     audit.setResult(result, failed);
     traceInfo("QzFMAutoAckAlarm::SetAckCond: return:%d", result);
     return result;
@@ -220,14 +233,19 @@ QzFMAutoAckAlarm::WorkList QzFMAutoAckAlarm::classifyCond(int32_t operation, Aut
   return work;
 }
 
+// Builds what memory is to hold next before the commit, with the change's result and how many of
+// its rules failed.
 int32_t QzFMAutoAckAlarm::storeChange(int32_t operation, const WorkList& work, int32_t delayDays,
-                                      const std::string& startTime, Written& written) {
+                                      const std::string& startTime, Held& next, int32_t& held,
+                                      uint32_t& failed) {
   const std::string newStartTime = isNewStartTime(startTime) ? startTime : "";
   return withTransaction("QzFMAutoAckAlarm::setAckCond", Result::Fail, [&](SAConnection& db) {
-    written = {};
+    Written written;
     if (!setAckCondToDB(db, operation, work, written)) return Result::Fail;
+    next = copyHeld();
+    held = setAckCondToMem(next, operation, work, written, failed);
     // A change that finds none of its rules puts nothing else in force either.
-    if (!Result::isOkOrPartial(outcomeOf(work, written))) return Result::Ok;
+    if (!Result::isOkOrPartial(held)) return Result::Ok;
     if (!storeAckMode(db, work.ackMode)) return Result::Fail;
     if (!storeParameters(db, delayDays, newStartTime)) return Result::Fail;
     return Result::Ok;
@@ -248,20 +266,20 @@ int32_t QzFMAutoAckAlarm::outcomeOf(const WorkList& work, const Written& written
   return written.missing.empty() ? Result::Ok : Result::Partial;
 }
 
-int32_t QzFMAutoAckAlarm::setAckCondToMem(int32_t operation, const WorkList& work,
+int32_t QzFMAutoAckAlarm::setAckCondToMem(Held& next, int32_t operation, const WorkList& work,
                                           const Written& written, uint32_t& failed) {
   if (operation == AutoAckOperation::Add) {
-    hold(work.rules);
-    addAckCond(work.rules);
+    hold(next, work.rules);
+    addAckCond(next, work.rules);
   } else if (operation == AutoAckOperation::Delete) {
-    forget(work.rules);
+    forget(next, work.rules);
   } else {
-    forget(written.missing);
-    holdStored(work.rules);
+    forget(next, written.missing);
+    holdStored(next, work.rules);
   }
-  hold(written.seeded);
+  hold(next, written.seeded);
   if (operation != AutoAckOperation::Add && operation != AutoAckOperation::Delete) {
-    updateAckCond(work.rules);
+    updateAckCond(next, work.rules);
   }
   failed = static_cast<uint32_t>(written.missing.size()) + work.leftOut;
   return outcomeOf(work, written);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "fm/auto_acknowledge.h"
+#include "platform/base/memory.h"
 #include "platform/base/named_guard.h"
 #include "platform/base/result.h"
 #include "src/fm/fm_autoconfirm/condition_text.h"
@@ -16,24 +17,66 @@ constexpr std::array kAckTypes{AutoAckType::RealTime, AutoAckType::Timed};
 
 }  // namespace
 
-void QzFMAutoAckAlarm::addAckCond(const AutoAckAttrList& rules) {
+QzFMAutoAckAlarm::Held QzFMAutoAckAlarm::copyHeld() const {
+  Held next;
+  {
+    Read_Lock_Guard guard(m_rwAttr);
+    next.m_mapAckAttr = m_mapAckAttr;
+  }
+  {
+    Read_Lock_Guard guard(m_rwRealExp);
+    next.m_mapRealExpCustom = m_mapRealExpCustom;
+    next.m_mapRealExpLevel = m_mapRealExpLevel;
+  }
+  Read_Lock_Guard guard(m_rwDelayExp);
+  next.m_mapDelayExpCustom = m_mapDelayExpCustom;
+  next.m_mapDelayExpLevel = m_mapDelayExpLevel;
+  return next;
+}
+
+// What was held goes into `next`, to be freed by the caller outside the locks.
+void QzFMAutoAckAlarm::adopt(Held& next) noexcept {
+  {
+    Write_Lock_Guard guard(m_rwAttr);
+    m_mapAckAttr.swap(next.m_mapAckAttr);
+  }
+  {
+    Write_Lock_Guard guard(m_rwRealExp);
+    m_mapRealExpCustom.swap(next.m_mapRealExpCustom);
+    m_mapRealExpLevel.swap(next.m_mapRealExpLevel);
+  }
+  Write_Lock_Guard guard(m_rwDelayExp);
+  m_mapDelayExpCustom.swap(next.m_mapDelayExpCustom);
+  m_mapDelayExpLevel.swap(next.m_mapDelayExpLevel);
+}
+
+void QzFMAutoAckAlarm::addAckCond(Held& next, const AutoAckAttrList& rules) {
   for (const int32_t ackType : kAckTypes) {
     AutoAckAttrList ofType;
     std::ranges::copy_if(rules, std::back_inserter(ofType),
                          [&](const AutoAckAttr_t& rule) { return rule.AckType == ackType; });
-    addAckCond(ackType, ofType);
+    addAckCond(next, ackType, ofType);
   }
 }
 
-void QzFMAutoAckAlarm::addAckCond(int32_t ackType, const AutoAckAttrList& rules) {
+// Each set of the type is indexed once, for all its new rules.
+void QzFMAutoAckAlarm::addAckCond(Held& next, int32_t ackType, const AutoAckAttrList& rules) {
   size_t failed = 0;
+  std::array<Expressions::Added, 2> added;  // By rule set.
   for (const AutoAckAttr_t& rule : rules) {
-    if (rule.Active != 1 || insertAckExpInMem(rule, ruleSetOf(rule.RuleId))) continue;
+    if (rule.Active != 1) continue;
+    if (auto expression = AlarmExpFactory::createCommonExp(rule.AckCond)) {
+      added[ruleSetOf(rule.RuleId)].emplace_back(rule.RuleId, std::move(expression));
+      continue;
+    }
     traceError(
         "QzFMAutoAckAlarm::addAckCond: createCommonExp return NULL, skip rule = [%d], lAckType = "
         "[%d]",
         rule.RuleId, ackType);
     ++failed;
+  }
+  for (const int32_t ruleSet : {AutoAckMode::LevelRules, AutoAckMode::CustomRules}) {
+    expressionsOf(next, ackType, ruleSet).insert(std::move(added[ruleSet]));
   }
   if (failed == 0) return;
   if (failed == rules.size()) {
@@ -46,10 +89,10 @@ void QzFMAutoAckAlarm::addAckCond(int32_t ackType, const AutoAckAttrList& rules)
   }
 }
 
-void QzFMAutoAckAlarm::updateAckCond(const AutoAckAttrList& rules) {
+void QzFMAutoAckAlarm::updateAckCond(Held& next, const AutoAckAttrList& rules) {
   size_t failed = 0;
   for (const AutoAckAttr_t& rule : rules) {
-    if (!recompile(rule)) ++failed;
+    if (!recompile(next, rule)) ++failed;
   }
   if (failed == 0) return;
   if (failed == rules.size()) {
@@ -61,56 +104,46 @@ void QzFMAutoAckAlarm::updateAckCond(const AutoAckAttrList& rules) {
 }
 
 // setAckCond4Lumo installs any id among the custom rules, so a deleted rule is sought in every map.
-void QzFMAutoAckAlarm::delAckCond(const AutoAckAttrList& rules) {
+void QzFMAutoAckAlarm::delAckCond(Held& next, const AutoAckAttrList& rules) {
   const auto isDeleted = [&](int32_t ruleId) {
     return std::ranges::count(rules, ruleId, &AutoAckAttr_t::RuleId) > 0;
   };
   for (const int32_t ackType : kAckTypes) {
-    Write_Lock_Guard guard(lockOf(ackType));
     for (const int32_t ruleSet : {AutoAckMode::LevelRules, AutoAckMode::CustomRules}) {
-      expressionsOf(*this, ackType, ruleSet).eraseIf(isDeleted);
+      expressionsOf(next, ackType, ruleSet).eraseIf(isDeleted);
     }
   }
 }
 
-// From the held copy, which the writers have brought up to date: a rule whose row had gone may
-// be held in another form than the one given.
-bool QzFMAutoAckAlarm::recompile(const AutoAckAttr_t& given) {
-  const std::optional<AutoAckAttr_t> rule = heldCopy(given.RuleId);
-  if (!rule.has_value()) {
+// From the rules held next, which the writers have brought up to date: a rule whose row had gone
+// may be held in another form than the one given.
+bool QzFMAutoAckAlarm::recompile(Held& next, const AutoAckAttr_t& given) {
+  const auto held = next.m_mapAckAttr.find(given.RuleId);
+  if (held == next.m_mapAckAttr.end()) {
     traceError("QzFMAutoAckAlarm::updateAckCond, not found cond, id:%d", given.RuleId);
-    deleteAckExpInMem(given);
+    deleteAckExpInMem(next, given);
     return false;
   }
-  if (rule->Active != 1) {
-    deleteAckExpInMem(*rule);
+  const AutoAckAttr_t& rule = held->second;
+  if (rule.Active != 1) {
+    deleteAckExpInMem(next, rule);
     return true;
   }
-  if (auto expression = AlarmExpFactory::createCommonExp(rule->AckCond)) {
-    updateAckExpInMem(*rule, std::move(expression));
+  if (auto expression = AlarmExpFactory::createCommonExp(rule.AckCond)) {
+    updateAckExpInMem(next, rule, std::move(expression));
     return true;
   }
   traceError("QzFMAutoAckAlarm::updateAckCond: createCommonExp return NULL, skip rule %d",
-             rule->RuleId);
-  traceError("QzFMAutoAckAlarm::updateAckCond, wrong exp filter:%s",
-             ackCondToString(rule->AckCond));
-  deleteAckExpInMem(*rule);
+             rule.RuleId);
+  traceError("QzFMAutoAckAlarm::updateAckCond, wrong exp filter:%s", ackCondToString(rule.AckCond));
+  deleteAckExpInMem(next, rule);
   return false;
 }
 
-bool QzFMAutoAckAlarm::insertAckExpInMem(const AutoAckAttr_t& rule, int32_t ruleSet) {
-  auto expression = AlarmExpFactory::createCommonExp(rule.AckCond);
-  if (!expression) return false;
-  Write_Lock_Guard guard(lockOf(rule.AckType));
-  expressionsOf(*this, rule.AckType, ruleSet).insert(rule.RuleId, std::move(expression));
-  return true;
-}
-
-void QzFMAutoAckAlarm::updateAckExpInMem(const AutoAckAttr_t& rule,
+void QzFMAutoAckAlarm::updateAckExpInMem(Held& next, const AutoAckAttr_t& rule,
                                          std::unique_ptr<AlarmExp> expression) {
   for (const int32_t ackType : kAckTypes) {
-    Write_Lock_Guard guard(lockOf(ackType));
-    Expressions& expressions = expressionsOf(*this, ackType, ruleSetOf(rule.RuleId));
+    Expressions& expressions = expressionsOf(next, ackType, ruleSetOf(rule.RuleId));
     expressions.erase(rule.RuleId);
     if (expression && ackType == rule.AckType) {
       expressions.insert(rule.RuleId, std::exchange(expression, nullptr));
@@ -118,21 +151,31 @@ void QzFMAutoAckAlarm::updateAckExpInMem(const AutoAckAttr_t& rule,
   }
 }
 
-void QzFMAutoAckAlarm::deleteTimeAckCondExp() {
-  Write_Lock_Guard guard(m_rwDelayExp);
-  m_mapDelayExpLevel.clear();
-  m_mapDelayExpCustom.clear();
+void QzFMAutoAckAlarm::deleteTimeAckCondExp(Held& next) {
+  next.m_mapDelayExpLevel.clear();
+  next.m_mapDelayExpCustom.clear();
 }
 
 int32_t QzFMAutoAckAlarm::setAckCond4Lumo(const AutoAckAttrList& rules, int32_t /*unused*/) {
-  const CFMMutexGuard changing(kChangeGuard);
-  deleteTimeAckCondExp();
-  m_lAckMode = AutoAckMode::CustomRules;
-  for (const AutoAckAttr_t& rule : rules) {
-    if (std::ranges::count(kAckTypes, rule.AckType) == 0) continue;
-    insertAckExpInMem(rule, AutoAckMode::CustomRules);
-  }
-  return Result::Ok;
+  return answeringOutOfMemory("QzFMAutoAckAlarm::setAckCond4Lumo", [&] {
+    const CFMMutexGuard changing(kChangeGuard);
+    Held next = copyHeld();
+    deleteTimeAckCondExp(next);
+    // Each is installed among the custom rules whatever its id, active or not.
+    for (const int32_t ackType : kAckTypes) {
+      Expressions::Added added;
+      for (const AutoAckAttr_t& rule : rules) {
+        if (rule.AckType != ackType) continue;
+        if (auto expression = AlarmExpFactory::createCommonExp(rule.AckCond)) {
+          added.emplace_back(rule.RuleId, std::move(expression));
+        }
+      }
+      expressionsOf(next, ackType, AutoAckMode::CustomRules).insert(std::move(added));
+    }
+    adopt(next);
+    m_lAckMode = AutoAckMode::CustomRules;
+    return Result::Ok;
+  });
 }
 
 }  // namespace Zovoru

@@ -86,6 +86,18 @@ int32_t QzFMAutoAckAlarm::init(int32_t customRules) {
   return Result::Ok;
 }
 
+int32_t QzFMAutoAckAlarm::inLine() const {
+  return m_tables.inLine([this] { return const_cast<QzFMAutoAckAlarm*>(this)->readTablesAgain(); });
+}
+
+// A start time that differs from the held one leaves the timer behind, as a failed move does.
+int32_t QzFMAutoAckAlarm::readTablesAgain() {
+  const std::string startTime = heldStartTime();
+  if (const int32_t result = loadParameters(); result != Result::Ok) return result;
+  if (heldStartTime() != startTime) m_timerIsBehind = true;
+  return queryAttrFromDB();
+}
+
 bool QzFMAutoAckAlarm::isLoaded(const char* operation) const {
   if (!m_loaded) traceError("QzFMAutoAckAlarm::%s, the rules were not loaded", operation);
   return m_loaded;
@@ -121,12 +133,19 @@ int32_t QzFMAutoAckAlarm::queryAttrFromDB() {
         return Result::Ok;
       });
   if (result != Result::Ok) return result;
+  Held next;
+  int32_t maxRuleId = 0;
   for (AutoAckAttr_t& rule : rules) {
     rule.AckMode = ruleSetOf(rule.RuleId);
-    m_lMaxRuleId = std::max(m_lMaxRuleId, rule.RuleId);
-    m_mapAckAttr.emplace(rule.RuleId, rule);
+    maxRuleId = std::max(maxRuleId, rule.RuleId);
+    next.m_mapAckAttr.emplace(rule.RuleId, rule);
   }
-  addAckCond(rules);
+  addAckCond(next, rules);
+  adopt(next);
+  {
+    MutexGuard guard(m_mtxRuleId);
+    m_lMaxRuleId = std::max(m_lMaxRuleId, maxRuleId);
+  }
   traceInfo("QzFMAutoAckAlarm::Init  max rule id is %d", m_lMaxRuleId);
   return Result::Ok;
 }

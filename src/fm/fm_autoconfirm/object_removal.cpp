@@ -43,6 +43,7 @@ int32_t QzFMAutoAckAlarm::delMO(const std::string& given) {
     // or anything below it.
     if (!CAlmValidCheck::namesOneObject(fdn)) return Result::Ok;
     const CFMMutexGuard changing(kChangeGuard);
+    if (const int32_t read = inLine(); read != Result::Ok) return read;
     AutoAckAttrList narrowed;
     AutoAckAttrList emptied;
     for (AutoAckAttr_t& rule : heldRules()) {
@@ -52,6 +53,7 @@ int32_t QzFMAutoAckAlarm::delMO(const std::string& given) {
     }
     if (narrowed.empty() && emptied.empty()) return Result::Ok;
     const int32_t result = removeObjectFromDB(narrowed, emptied);
+    if (result != Result::Ok) std::ignore = inLine();
     if (result != Result::Ok) traceError("QzFMAutoAckAlarm::delMO, rules still name %s", fdn);
     return result;
   });

@@ -1,4 +1,6 @@
 // The rule set in force, the delay of timed rules and the start of the daily task.
+#include <tuple>
+
 #include "fm/auto_acknowledge.h"
 #include "platform/base/memory.h"
 #include "platform/base/named_guard.h"
@@ -59,7 +61,10 @@ int32_t QzFMAutoAckAlarm::loadParameters() {
 
   std::string startTime = kDefaultStartTime;
   const int32_t result = load(kStartTimeRow, "strAckStartTime", startTime);
-  if (checkAutoTaskTimeValid(startTime)) m_strAckStartTime = startTime;
+  if (checkAutoTaskTimeValid(startTime)) {
+    MutexGuard guard(m_mtxStartTime);
+    m_strAckStartTime = startTime;
+  }
   return result;
 }
 
@@ -92,8 +97,10 @@ bool QzFMAutoAckAlarm::storeAckMode(SAConnection& db, int32_t mode) const {
 int32_t QzFMAutoAckAlarm::setAckMode(int32_t mode) {
   return answeringOutOfMemory("QzFMAutoAckAlarm::setAckMode", [&]() -> int32_t {
     const CFMMutexGuard changing(kChangeGuard);
+    if (const int32_t read = inLine(); read != Result::Ok) return read;
     // The mode in force says nothing about the row, since setAckCond4Lumo changes only the former.
     if (mode != m_storedAckMode && updateParamToDB(kModeRow, LongToString(mode)) != Result::Ok) {
+      std::ignore = inLine();
       return Result::Fail;
     }
     holdAckMode(mode);
@@ -136,13 +143,15 @@ bool QzFMAutoAckAlarm::isNewStartTime(const std::string& startTime) const {
 }
 
 int32_t QzFMAutoAckAlarm::restartAutoConfirmTask(const std::string& startTime) {
-  const MutexGuard timing(m_mtxTimer);
-  const std::string held = heldStartTime();
-  if (!moveTimer(startTime, held)) return Result::Fail;
-  // Started at another time than the held one, the task is put back by the next change that
-  // names the held time.
-  m_timerIsBehind = startTime != held;
-  return Result::Ok;
+  return answeringOutOfMemory("QzFMAutoAckAlarm::restartAutoConfirmTask", [&] {
+    const MutexGuard timing(m_mtxTimer);
+    const std::string held = heldStartTime();
+    if (!moveTimer(startTime, held)) return Result::Fail;
+    // Started at another time than the held one, the task is put back by the next change that
+    // names the held time.
+    m_timerIsBehind = startTime != held;
+    return Result::Ok;
+  });
 }
 
 bool QzFMAutoAckAlarm::moveTimer(const std::string& startTime, const std::string& previous) {

@@ -3,6 +3,7 @@
 
 #include "fm/auto_acknowledge.h"
 #include "platform/alarm/interface_types.hh"
+#include "platform/base/memory.h"
 #include "platform/base/named_guard.h"
 #include "platform/base/result.h"
 #include "platform/base/trace.h"
@@ -67,20 +68,23 @@ int32_t fillWithOwners(AutoAckAttrSeq& sequence, StringList& functionIds,
 int32_t QzFMAutoAckAlarm::getAckCond(int32_t ackMode, AutoAckAttrSeq& rules,
                                      StringList& functionIds, int32_t& delayDays,
                                      std::string& startTime) const {
-  if (!isLoaded("getAckCond")) return Result::Fail;
-  // The owners come from the database, which is ahead of the held rules during a change.
-  const CFMMutexGuard noChange(kChangeGuard);
-  if (ackMode != AutoAckMode::LevelRules && ackMode != AutoAckMode::CustomRules) {
-    traceInfo("CFMViewBounderImpl::queryAutoAckAttr lAckMode: %d is not exist!", ackMode);
-    traceInfo("QzFMAutoAckAlarm::getAckCond according to lAckMode in DB ");
-    ackMode = ruleSetInForce();
-  }
-  AutoAckAttrList ofSet = heldRules();
-  ofSet.remove_if([&](const AutoAckAttr_t& rule) { return rule.AckMode != ackMode; });
-  traceInfo("QzFMAutoAckAlarm::GetAckCond attr count is %d", ofSet.size());
-  delayDays = m_lDelayTime;
-  getAutoAckStartTime(startTime);
-  return fillWithOwners(rules, functionIds, ofSet, TimeFormatStringToLong(startTime));
+  return answeringOutOfMemory("QzFMAutoAckAlarm::getAckCond", [&]() -> int32_t {
+    if (!isLoaded("getAckCond")) return Result::Fail;
+    // The owners come from the database, which is ahead of the held rules during a change.
+    const CFMMutexGuard noChange(kChangeGuard);
+    if (const int32_t read = inLine(); read != Result::Ok) return read;
+    if (ackMode != AutoAckMode::LevelRules && ackMode != AutoAckMode::CustomRules) {
+      traceInfo("CFMViewBounderImpl::queryAutoAckAttr lAckMode: %d is not exist!", ackMode);
+      traceInfo("QzFMAutoAckAlarm::getAckCond according to lAckMode in DB ");
+      ackMode = ruleSetInForce();
+    }
+    AutoAckAttrList ofSet = heldRules();
+    ofSet.remove_if([&](const AutoAckAttr_t& rule) { return rule.AckMode != ackMode; });
+    traceInfo("QzFMAutoAckAlarm::GetAckCond attr count is %d", ofSet.size());
+    delayDays = m_lDelayTime;
+    getAutoAckStartTime(startTime);
+    return fillWithOwners(rules, functionIds, ofSet, TimeFormatStringToLong(startTime));
+  });
 }
 
 int32_t QzFMAutoAckAlarm::getNEListbyRuleID(int32_t ruleId, StringList& nes) const {

@@ -138,48 +138,48 @@ bool QzFMAutoAckAlarm::delAttrFromDB(SAConnection& db, const WorkList& work,
 int32_t QzFMAutoAckAlarm::removeObjectFromDB(const AutoAckAttrList& narrowed,
                                              const AutoAckAttrList& emptied) {
   constexpr const char* kOperation = "QzFMAutoAckAlarm::delMO";
-  AutoAckAttrList gone = emptied;
-  AutoAckAttrList seeded;
+  Held next;
   const int32_t result = withTransaction(kOperation, Result::Fail, [&](SAConnection& db) {
+    AutoAckAttrList gone = emptied;
     std::optional<AutoAckAttrList> withoutRow = updateRows(db, tableName(), narrowed);
     if (!withoutRow.has_value()) return Result::Fail;
     gone.splice(gone.end(), *withoutRow);
     deleteRows(db, tableName(), emptied);
     if (!deleteRelations(db, "delMO", gone)) return Result::Fail;
-    seeded = levelRulesInPlaceOf(gone);
-    return storeLevelRules(db, tableName(), seeded, kOperation);
+    const AutoAckAttrList seeded = levelRulesInPlaceOf(gone);
+    const int32_t stored = storeLevelRules(db, tableName(), seeded, kOperation);
+    if (stored != Result::Ok) return stored;
+    // What memory will hold, built before the commit.
+    next = copyHeld();
+    forget(next, gone);
+    holdStored(next, narrowed);
+    hold(next, seeded);
+    AutoAckAttrList kept = narrowed;
+    kept.remove_if([&](const AutoAckAttr_t& rule) {
+      return std::ranges::count(gone, rule.RuleId, &AutoAckAttr_t::RuleId) > 0;
+    });
+    updateAckCond(next, kept);
+    return Result::Ok;
   });
   if (result != Result::Ok) return result;
-  forget(gone);
-  holdStored(narrowed);
-  hold(seeded);
-  AutoAckAttrList kept = narrowed;
-  kept.remove_if([&](const AutoAckAttr_t& rule) {
-    return std::ranges::count(gone, rule.RuleId, &AutoAckAttr_t::RuleId) > 0;
-  });
-  updateAckCond(kept);
+  adopt(next);
   return Result::Ok;
 }
 
-void QzFMAutoAckAlarm::hold(const AutoAckAttrList& rules) {
-  Write_Lock_Guard guard(m_rwAttr);
-  for (const AutoAckAttr_t& rule : rules) m_mapAckAttr.emplace(rule.RuleId, rule);
+void QzFMAutoAckAlarm::hold(Held& next, const AutoAckAttrList& rules) {
+  for (const AutoAckAttr_t& rule : rules) next.m_mapAckAttr.emplace(rule.RuleId, rule);
 }
 
-void QzFMAutoAckAlarm::holdStored(const AutoAckAttrList& rules) {
-  Write_Lock_Guard guard(m_rwAttr);
+void QzFMAutoAckAlarm::holdStored(Held& next, const AutoAckAttrList& rules) {
   for (const AutoAckAttr_t& rule : rules) {
-    const auto held = m_mapAckAttr.find(rule.RuleId);
-    if (held != m_mapAckAttr.end()) held->second = rule;
+    const auto held = next.m_mapAckAttr.find(rule.RuleId);
+    if (held != next.m_mapAckAttr.end()) held->second = rule;
   }
 }
 
-void QzFMAutoAckAlarm::forget(const AutoAckAttrList& rules) {
-  {
-    Write_Lock_Guard guard(m_rwAttr);
-    for (const AutoAckAttr_t& rule : rules) m_mapAckAttr.erase(rule.RuleId);
-  }
-  delAckCond(rules);
+void QzFMAutoAckAlarm::forget(Held& next, const AutoAckAttrList& rules) {
+  for (const AutoAckAttr_t& rule : rules) next.m_mapAckAttr.erase(rule.RuleId);
+  delAckCond(next, rules);
 }
 
 }  // namespace Zovoru

@@ -28,8 +28,15 @@ void appendThoseNotIn(const Kinds& others, const Kinds& kinds, Kinds& result) {
                        [&](AlarmInfo_t kind) { return !lookUp.contains(kind); });
 }
 
-void sendListToFMPre(int32_t notice, const Kinds& rules, size_t added, size_t removed) {
-  if (const int32_t sent = notifyPreprocessor(notice, nameValueForm(rules)); sent != Result::Ok) {
+// Made before the change's commit, so that telling of it after cannot fail the change.
+NameValueEvent noticeOf(int32_t notice, const Kinds& rules) {
+  NameValueEvent event = preprocessorNotice(notice);
+  event.Values = nameValueForm(rules);
+  return event;
+}
+
+void sendListToFMPre(const NameValueEvent& notice, size_t added, size_t removed) {
+  if (const int32_t sent = notifyPreprocessor(notice); sent != Result::Ok) {
     traceError("CADMCConfigMgr::manageADMCConfig sendListToFMPre failed.Rtn %d ", sent);
   }
   traceInfo("CADMCConfigMgr::manageADMCConfig: notifyADMCRulesChanged, %d add, %d delete", added,
@@ -44,23 +51,27 @@ Singleton<CADMCConfigMgr> CADMCConfigMgr::_instance{m_instMutex};
 CADMCConfigMgr* CADMCConfigMgr::instance() { return _instance.get(); }
 
 int32_t CADMCConfigMgr::getADMCAttrs(NameValueList& pairs) const {
-  const FunctionTrace scope("CADMCConfigMgr::getADMCAttrs");
-  Kinds rules;
-  if (CADMCConfigTableOperator().getADMCConfigFromDB(rules) != Result::Ok) {
-    traceError("CADMCConfigMgr::getADMCAttrs getADMCConfigFromDB failed");
-    return Result::Fail;
-  }
-  pairs.splice(pairs.end(), nameValueForm(rules));
-  return Result::Ok;
+  return answeringOutOfMemory("CADMCConfigMgr::getADMCAttrs", [&] {
+    const FunctionTrace scope("CADMCConfigMgr::getADMCAttrs");
+    Kinds rules;
+    if (CADMCConfigTableOperator().getADMCConfigFromDB(rules) != Result::Ok) {
+      traceError("CADMCConfigMgr::getADMCAttrs getADMCConfigFromDB failed");
+      return Result::Fail;
+    }
+    pairs.splice(pairs.end(), nameValueForm(rules));
+    return Result::Ok;
+  });
 }
 
 int32_t CADMCConfigMgr::getADMCRules(Kinds& rules) const {
-  const FunctionTrace scope("CADMCConfigMgr::getADMCRules");
-  if (CADMCConfigTableOperator().getADMCConfigFromDB(rules) != Result::Ok) {
-    traceError("CADMCConfigMgr::getADMCRules getADMCConfigFromDB failed");
-    return Result::Fail;
-  }
-  return Result::Ok;
+  return answeringOutOfMemory("CADMCConfigMgr::getADMCRules", [&] {
+    const FunctionTrace scope("CADMCConfigMgr::getADMCRules");
+    if (CADMCConfigTableOperator().getADMCConfigFromDB(rules) != Result::Ok) {
+      traceError("CADMCConfigMgr::getADMCRules getADMCConfigFromDB failed");
+      return Result::Fail;
+    }
+    return Result::Ok;
+  });
 }
 
 int32_t CADMCConfigMgr::manageADMCConfig(int32_t operationType, const Kinds& rules,
@@ -82,17 +93,17 @@ int32_t CADMCConfigMgr::replaceSet(const Kinds& rules, FailedKinds& failures) {
     traceError("CADMCConfigMgr::manageADMCConfig: getChangedADMCRule failed.");
     return Result::Fail;
   }
+  const NameValueEvent notice = noticeOf(Notice::ADMCSetReplaced, rules);
   const int32_t result = CADMCConfigTableOperator().manageADMCConfig(rules, failures);
-  if (result == Result::Ok) {
-    sendListToFMPre(Notice::ADMCSetReplaced, rules, added.size(), removed.size());
-  }
+  if (result == Result::Ok) sendListToFMPre(notice, added.size(), removed.size());
   return result;
 }
 
 int32_t CADMCConfigMgr::addRule(const Kinds& rules, FailedKinds& failures) {
   if (rules.empty()) return Result::InvalidInput;
+  const NameValueEvent notice = noticeOf(Notice::ADMCRuleAdded, rules);
   const int32_t result = CADMCConfigTableOperator().addSingleADMCConfigRule(rules, failures);
-  if (result == Result::Ok) sendListToFMPre(Notice::ADMCRuleAdded, rules, 1, 0);
+  if (result == Result::Ok) sendListToFMPre(notice, 1, 0);
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "fm/redefine_forms.h"
+#include "platform/base/memory.h"
 #include "platform/base/trace.h"
 #include "platform/host/forward_processes.h"
 #include "platform/host/system_attributes.h"
@@ -74,42 +75,50 @@ int32_t CAlarmRedefineMgr::readHighestId() {
 
 int32_t CAlarmRedefineMgr::getAlarmRedefineAttrs(const ClientOPInfo_t& /*client*/,
                                                  RedefineAttrList& rules, StringList& funcIds) {
-  constexpr const char* kOperation = "CAlarmRedefineMgr::getAlarmRedefineAttrs";
-  const FunctionTrace scope(kOperation);
-  rules.clear();
-  funcIds.clear();
-  Read_Lock_Guard guard(m_lock);
-  if (m_table.getAllAttr(rules) != Result::Ok) return Result::Fail;
-  return RedefineAttrList2ParamList(kOperation, rules, funcIds);
+  return answeringOutOfMemory("CAlarmRedefineMgr::getAlarmRedefineAttrs", [&]() -> int32_t {
+    constexpr const char* kOperation = "CAlarmRedefineMgr::getAlarmRedefineAttrs";
+    const FunctionTrace scope(kOperation);
+    rules.clear();
+    funcIds.clear();
+    Read_Lock_Guard guard(m_lock);
+    if (m_table.getAllAttr(rules) != Result::Ok) return Result::Fail;
+    return RedefineAttrList2ParamList(kOperation, rules, funcIds);
+  });
 }
 
 int32_t CAlarmRedefineMgr::getAlarmRedefineAttrs(const ClientOPInfo_t& /*client*/, AlarmInfo_t kind,
                                                  RedefineAttrList& rules, StringList& funcIds) {
-  constexpr const char* kOperation = "CAlarmRedefineMgr::getAlarmRedefineAttrs pro";
-  const FunctionTrace scope(kOperation);
-  rules.clear();
-  funcIds.clear();
-  Read_Lock_Guard guard(m_lock);
-  if (m_table.getAttrsOfKind(kind, rules) != Result::Ok) return Result::Fail;
-  return RedefineAttrList2ParamList(kOperation, rules, funcIds);
+  return answeringOutOfMemory("CAlarmRedefineMgr::getAlarmRedefineAttrs", [&]() -> int32_t {
+    constexpr const char* kOperation = "CAlarmRedefineMgr::getAlarmRedefineAttrs pro";
+    const FunctionTrace scope(kOperation);
+    rules.clear();
+    funcIds.clear();
+    Read_Lock_Guard guard(m_lock);
+    if (m_table.getAttrsOfKind(kind, rules) != Result::Ok) return Result::Fail;
+    return RedefineAttrList2ParamList(kOperation, rules, funcIds);
+  });
 }
 
 int32_t CAlarmRedefineMgr::getAlarmRedefineTable(NameValueList& pairs) {
-  Read_Lock_Guard guard(m_lock);
-  RedefineAttrList rules;
-  if (m_table.getAllAttr(rules) != Result::Ok) return Result::Fail;
-  for (const CAlarmRedefineAttr& rule : rules) pairs.push_back(transRedefineAttr2Str(rule));
-  traceInfo("CAlarmRedefineMgr::getAlarmRedefineTable, attrList.size():%d", pairs.size());
-  return Result::Ok;
+  return answeringOutOfMemory("CAlarmRedefineMgr::getAlarmRedefineTable", [&]() -> int32_t {
+    Read_Lock_Guard guard(m_lock);
+    RedefineAttrList rules;
+    if (m_table.getAllAttr(rules) != Result::Ok) return Result::Fail;
+    for (const CAlarmRedefineAttr& rule : rules) pairs.push_back(transRedefineAttr2Str(rule));
+    traceInfo("CAlarmRedefineMgr::getAlarmRedefineTable, attrList.size():%d", pairs.size());
+    return Result::Ok;
+  });
 }
 
 int32_t CAlarmRedefineMgr::getNEListFromMem(int32_t ruleId, AlarmInfo_t kind, StringList& fdns) {
-  Read_Lock_Guard guard(m_lock);
-  RedefineAttrList rules;
-  if (m_table.getAttrsOfKind(kind, rules) != Result::Ok) return Result::Fail;
-  const auto rule = std::ranges::find(rules, ruleId, &CAlarmRedefineAttr::m_RuleID);
-  if (rule != rules.end()) StrSet2List(rule->m_NEs, fdns);
-  return Result::Ok;
+  return answeringOutOfMemory("CAlarmRedefineMgr::getNEListFromMem", [&]() -> int32_t {
+    Read_Lock_Guard guard(m_lock);
+    RedefineAttrList rules;
+    if (m_table.getAttrsOfKind(kind, rules) != Result::Ok) return Result::Fail;
+    const auto rule = std::ranges::find(rules, ruleId, &CAlarmRedefineAttr::m_RuleID);
+    if (rule != rules.end()) StrSet2List(rule->m_NEs, fdns);
+    return Result::Ok;
+  });
 }
 
 }  // namespace Zovoru
