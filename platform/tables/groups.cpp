@@ -115,17 +115,26 @@ int32_t CObjGroupTableOperator::queryObjGroups(const GroupIds& ids,
   return readGroups("CObjGroupTableOperator::queryObjGroups", isAnyOf("GroupID", ids), groups);
 }
 
-int32_t CObjGroupTableOperator::delByNE(const std::set<int32_t>& fdnIds, GroupIds& changed) {
+int32_t CObjGroupTableOperator::delByNE(const std::set<int32_t>& fdnIds, GroupIds& changed,
+                                        const std::function<void(const GroupIds&)>& beforeCommit) {
   constexpr const char* kOperation = "CObjGroupTableOperator::delByNE";
   const SqlText members = from(Layout<ObjectGroupAttr_t>::kMembers, isAnyOf("FDNId", fdnIds));
-  std::set<int32_t> ids;
+  GroupIds listed;
   const int32_t result = withTransaction(kOperation, Result::DeleteFailed, [&](SAConnection& db) {
     SACommand remove(db, "delete" + members + " returning GroupID");
     remove.Execute();
+    std::set<int32_t> ids;
     while (remove.FetchNext()) ids.insert(remove.Field(1).asLong());
+    listed.assign(ids.begin(), ids.end());
+    if (beforeCommit) beforeCommit(listed);
     return Result::Ok;
   });
-  changed = result == Result::Ok ? GroupIds(ids.begin(), ids.end()) : GroupIds();
+  // Moving the list allocates nothing, so what was committed is told in full.
+  if (result == Result::Ok) {
+    changed = std::move(listed);
+  } else {
+    changed.clear();
+  }
   return result;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -86,7 +87,11 @@ class ZOVORU_PLATFORM_API CObjGroupTableOperator : public GroupTableOperator<Obj
                                               std::map<int32_t, ObjectGroupAttr_t>& groups);
 
   // Takes the objects out of every group, and lists the groups that changed in ascending order.
-  [[nodiscard]] static int32_t delByNE(const std::set<int32_t>& fdnIds, GroupIds& changed);
+  // `beforeCommit` is called in the transaction with that list, so that what the caller makes of
+  // it is made while a failure still leaves the tables as they were.
+  [[nodiscard]] static int32_t delByNE(
+      const std::set<int32_t>& fdnIds, GroupIds& changed,
+      const std::function<void(const GroupIds& changed)>& beforeCommit = {});
 };
 
 }  // namespace Zovoru

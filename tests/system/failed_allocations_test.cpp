@@ -250,7 +250,8 @@ const std::set<std::string> kHoldingCommitted{"ShieldAdd",
                                               "TemplateLastFlag",
                                               "NamesStoreBase",
                                               "NamesMerge",
-                                              "SyncAttributesDelMO"};
+                                              "SyncAttributesDelMO",
+                                              "ObjectGroupsDelMO"};
 
 std::vector<Change> ruleChanges(bool holdingCommitted) {
   std::vector<Change> changes;

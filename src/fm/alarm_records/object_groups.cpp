@@ -1,5 +1,7 @@
 #include "fm/object_groups.h"
 
+#include <optional>
+
 #include "platform/base/memory.h"
 #include "src/fm/alarm_records/group_config.h"
 
@@ -112,10 +114,14 @@ int32_t CObjGroupConfigMgr::delMO(const std::set<int32_t>& fdnIds) {
   return answeringOutOfMemory("CObjGroupConfigMgr::delMO", [&]() -> int32_t {
     MutexGuard guard(m_changeMutex);
     GroupIds changed;
-    const int32_t result = Table::delByNE(fdnIds, changed);
+    std::optional<CObjGroupConfigEvent> event;
+    const int32_t result = Table::delByNE(fdnIds, changed, [&](const GroupIds& ids) {
+      event.reset();
+      if (!ids.empty()) event = m_config->notice(GroupChange::Update, ids);
+    });
     traceInfo("CObjGroupConfigMgr::delMO>>iFDNIdSet.size(%ld)lstGroupIds.size(%ld)", fdnIds.size(),
               changed.size());
-    if (!changed.empty()) m_config->announce("delMO", GroupChange::Update, changed);
+    if (result == Result::Ok && event) m_config->announce("delMO", GroupChange::Update, *event);
     return result;
   });
 }
