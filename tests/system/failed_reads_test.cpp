@@ -22,8 +22,11 @@
 #include "fm/auto_acknowledge.h"
 #include "fm/name_groups.h"
 #include "fm/ne_synchronisation_attributes.h"
+#include "fm/northbound_filter_manager.h"
 #include "fm/object_groups.h"
 #include "fm/redefine_rules.h"
+#include "fm/shield_rule_manager.h"
+#include "fm/user_template_log.h"
 #include "platform/alarm/interface_types.hh"
 #include "src/fm/fm_autoconfirm/condition_text.h"
 #include "tests/support/allocations.h"
@@ -103,6 +106,45 @@ std::vector<Read> reads() {
        [] {
          NEAutoSynAttrList entries;
          return CNEAutoSynAttrMgr::instance()->getNEAutoSynAttrs(entries);
+       }},
+      {"ShieldRules",
+       [] {
+         QzFMAlarmShieldAttrList rules;
+         StringList owners;
+         return QzFMAlarmShieldManager::instance()->queryAlarmShieldAttr(rules, owners);
+       }},
+      {"NorthboundTexts",
+       [] {
+         NameValueList texts;
+         return CNBAlmFilterMgr::instance()->queryAlarmShieldNameValue(texts);
+       }},
+      {"StoredShieldTexts",
+       [] {
+         NameValueList texts;
+         return CAlmFiltRuleMgrBase::readStoredNameValues(false, texts);
+       }},
+      {"TemplatesOwn",
+       [] {
+         TemplateList templates;
+         return CUserTemplateLog::instance()->GetUserAllTemplate(kAlice, templates);
+       }},
+      {"TemplatesShared",
+       [] {
+         TemplateList templates;
+         return CUserTemplateLog::instance()->GetUserSharedTemplate(kBob, kAnyTemplateType,
+                                                                    templates);
+       }},
+      {"TemplatesByFlag",
+       [] {
+         TemplateList templates;
+         return CUserTemplateLog::instance()->GetUserTemplateByAttr(kAlice, kAnyTemplateType,
+                                                                    "autoOpen", 1, templates);
+       }},
+      {"TemplateContent",
+       [] {
+         std::string content;
+         return CUserTemplateLog::instance()->GetUserSpecifiedTemplateContent(
+             kAlice, {kAlice.UserName, "default"}, content);
        }},
   };
 }
@@ -186,6 +228,34 @@ const std::map<std::string, std::string> kSweptBy{
     {"QzFMAutoAckAlarm::getNEListbyRuleID", "AutoAckNEs"},
     {"CNEAutoSynAttrMgr::getNEAutoSynAttrs", "SyncAttributes"},
     {"CNEAutoSynAttrMgr::delMO", "SyncAttributesDelMO"},
+    {"QzFMAlarmShieldManager::addAlarmShieldAttr", "ShieldAdd"},
+    {"QzFMAlarmShieldManager::updataAlarmShieldAttr", "ShieldUpdate"},
+    {"QzFMAlarmShieldManager::delAlarmShieldAttr", "ShieldDelete"},
+    {"QzFMAlarmShieldManager::delMO", "ShieldDelMO"},
+    {"CNBAlmFilterMgr::addNBAlmFiltRules", "NorthboundAdd"},
+    {"CNBAlmFilterMgr::updateNBAlmFiltRules", "NorthboundUpdate"},
+    {"CNBAlmFilterMgr::delNBAlmFiltRules", "NorthboundDelete"},
+    {"CNBAlmFilterMgr::delMO", "NorthboundDelMO"},
+    // The engine of both kinds of filter rule, which their managers' operations run.
+    {"CAlmFiltRuleMgrBase::addAlmFiltRules", "ShieldAdd"},
+    {"CAlmFiltRuleMgrBase::updateAlmFiltRules", "ShieldUpdate"},
+    {"CAlmFiltRuleMgrBase::delAlmFiltRules", "ShieldDelete"},
+    {"CAlmFiltRuleMgrBase::delMOForFiltRules", "ShieldDelMO"},
+    {"CAlmFiltRuleMgrBase::queryAlarmShieldAttr", "ShieldRules"},
+    {"CAlmFiltRuleMgrBase::queryAlarmShieldNameValue", "NorthboundTexts"},
+    {"CAlmFiltRuleMgrBase::readStoredNameValues", "StoredShieldTexts"},
+    {"CUserTemplateLog::AddUserTemplate", "TemplateAdd"},
+    {"CUserTemplateLog::ModifyUserTemplate", "TemplateModify"},
+    {"CUserTemplateLog::ModifyUserTemplateName", "TemplateRename"},
+    {"CUserTemplateLog::DelUserTemplate", "TemplateDelete"},
+    {"CUserTemplateLog::SetUserTemplateAutoLoadAttr", "TemplateAutoLoad"},
+    {"CUserTemplateLog::SetUserTemplateAutoOpenAttr", "TemplateAutoOpen"},
+    {"CUserTemplateLog::SetUserTemplateAdditionAttr", "TemplateAddition"},
+    {"CUserTemplateLog::SetUserTemplateSharedAttr", "TemplateUnshare"},
+    {"CUserTemplateLog::GetUserAllTemplate", "TemplatesOwn"},
+    {"CUserTemplateLog::GetUserSharedTemplate", "TemplatesShared"},
+    {"CUserTemplateLog::GetUserTemplateByAttr", "TemplatesByFlag"},
+    {"CUserTemplateLog::GetUserSpecifiedTemplateContent", "TemplateContent"},
 };
 
 // Public operations that no sweep runs, each with its reason.
@@ -195,9 +265,11 @@ const std::set<std::string> kExcluded{
     "CNameGroupConfigMgr::instance", "CNameGroupConfigMgr::destroy", "CObjGroupConfigMgr::instance",
     "CObjGroupConfigMgr::destroy", "CAlarmRedefineMgr::instance", "CAlarmRedefineMgr::destroy",
     "QzFMAutoAckAlarm::instance", "QzFMAutoAckAlarm::destroy", "CNEAutoSynAttrMgr::instance",
-    "CNEAutoSynAttrMgr::destroy",
+    "CNEAutoSynAttrMgr::destroy", "QzFMAlarmShieldManager::instance",
+    "QzFMAlarmShieldManager::destroy", "CNBAlmFilterMgr::instance", "CNBAlmFilterMgr::destroy",
+    "CUserTemplateLog::instance", "CUserTemplateLog::destroy",
     // Loading at start, which the failed loads cover.
-    "CAlarmRedefineMgr::init",
+    "CAlarmRedefineMgr::init", "CUserTemplateLog::InitTemplate",
     // A getter of a held text, which allocates nothing beyond its copy.
     "QzFMAutoAckAlarm::getAutoAckStartTime",
     // Not swept yet: checks and decisions that answer no code, and operations of the raise and
@@ -208,7 +280,11 @@ const std::set<std::string> kExcluded{
     "QzFMAutoAckAlarm::needDelayTimeAck", "QzFMAutoAckAlarm::autoAckAlarm",
     "QzFMAutoAckAlarm::hasAutoAckRule", "QzFMAutoAckAlarm::isSelectNEType",
     "QzFMAutoAckAlarm::IsRuleExist", "CNEAutoSynAttrMgr::needInteruptSyn",
-    "CNEAutoSynAttrMgr::setNEAutoSynTime", "CNEAutoSynAttrMgr::setNESynAttr"};
+    "CNEAutoSynAttrMgr::setNEAutoSynTime", "CNEAutoSynAttrMgr::setNESynAttr",
+    "QzFMAlarmShieldManager::CheckFndAndAlmName4WexNB",
+    "QzFMAlarmShieldManager::isExistAllNeFilterCond", "CAlmFiltRuleMgrBase::assertShieldAttrExist",
+    "CAlmFiltRuleMgrBase::isAllNEFilterRule", "CAlmFiltRuleMgrBase::isSelectNEType",
+    "CAlmFiltRuleMgrBase::isAllNeFilterRule", "CAlmFiltRuleMgrBase::getSomeShieldAttr"};
 
 // The managers that the check looks at, with the header that declares each.
 const std::map<std::string, std::string> kManagers{
@@ -218,7 +294,11 @@ const std::map<std::string, std::string> kManagers{
     {"CObjGroupConfigMgr", "object_groups.h"},
     {"CAlarmRedefineMgr", "redefine_rules.h"},
     {"QzFMAutoAckAlarm", "auto_acknowledge.h"},
-    {"CNEAutoSynAttrMgr", "ne_synchronisation_attributes.h"}};
+    {"CNEAutoSynAttrMgr", "ne_synchronisation_attributes.h"},
+    {"QzFMAlarmShieldManager", "shield_rule_manager.h"},
+    {"CNBAlmFilterMgr", "northbound_filter_manager.h"},
+    {"CAlmFiltRuleMgrBase", "filter_rule_engine.h"},
+    {"CUserTemplateLog", "user_template_log.h"}};
 
 std::string qualified(const std::string& className, const std::string& name) {
   std::string operation = className;
