@@ -93,7 +93,8 @@ int32_t CObjGroupConfigMgr::updateObjectGroupAttrs(const ClientOPInfo_t& /*clien
 int32_t CObjGroupConfigMgr::queryObjectGroupAttrs(
     const ClientOPInfo_t& /*client*/, const GroupIds& ids,
     std::map<int32_t, ObjectGroupAttr_t>& groups) const {
-  return Table::queryObjGroups(ids, groups);
+  return answeringOutOfMemory("CObjGroupConfigMgr::queryObjectGroupAttrs",
+                              [&] { return Table::queryObjGroups(ids, groups); });
 }
 
 int32_t CObjGroupConfigMgr::batchDelGroupAttrs(const ClientOPInfo_t& /*client*/,

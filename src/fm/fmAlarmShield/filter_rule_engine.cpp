@@ -55,43 +55,51 @@ int32_t CAlmFiltRuleMgrBase::inLine() const {
 int32_t CAlmFiltRuleMgrBase::queryAlarmShieldAttr(QzFMAlarmShieldAttrList& rules,
                                                   StringList& functionIds) const {
   const FunctionTrace scope("CAlmFiltRuleMgrBase::queryFilterAttr");
-  if (const int32_t read = inLine(); read != Result::Ok) return read;
-  // The owners are read under the lock too: a writer holds it until both the tables and the held
-  // list show its change, so the listing is of one moment.
-  Read_Lock_Guard guard(m_ShieldListMutex);
-  rules.insert(rules.end(), m_ShieldList.begin(), m_ShieldList.end());
-  const int32_t result = filterCond2ParamList(rules, functionIds);
-  if (result != Result::Ok) {
-    traceError("CAlmFiltRuleMgrBase::queryAlarmShieldAttr, filterCond2ParamList result = [%d]",
-               result);
-    return result;
-  }
-  if (m_alarmShieldDB) return Result::Ok;
-  traceError("CAlmFiltRuleMgrBase::queryAlarmShieldAttr, the rules were not loaded");
-  return Result::Fail;
+  return FilterRuleOperation{"CAlmFiltRuleMgrBase::queryAlarmShieldAttr"}.run([&] {
+    if (const int32_t read = inLine(); read != Result::Ok) return read;
+    // The owners are read under the lock too: a writer holds it until both the tables and the
+    // held list show its change, so the listing is of one moment.
+    Read_Lock_Guard guard(m_ShieldListMutex);
+    rules.insert(rules.end(), m_ShieldList.begin(), m_ShieldList.end());
+    const int32_t result = filterCond2ParamList(rules, functionIds);
+    if (result != Result::Ok) {
+      traceError("CAlmFiltRuleMgrBase::queryAlarmShieldAttr, filterCond2ParamList result = [%d]",
+                 result);
+      return result;
+    }
+    if (m_alarmShieldDB) return Result::Ok;
+    traceError("CAlmFiltRuleMgrBase::queryAlarmShieldAttr, the rules were not loaded");
+    return Result::Fail;
+  });
 }
 
 int32_t CAlmFiltRuleMgrBase::queryAlarmShieldNameValue(NameValueList& nameValues) const {
   const FunctionTrace scope("CAlmFiltRuleMgrBase::queryAlarmShieldNameValue");
-  Read_Lock_Guard guard(m_ShieldListMutex);
-  ShieldList2NameValue(m_ShieldList, nameValues);
-  if (m_alarmShieldDB) return Result::Ok;
-  traceError("CAlmFiltRuleMgrBase::queryAlarmShieldNameValue, ValueList result = [%d]",
-             Result::Fail);
-  return Result::Fail;
+  return FilterRuleOperation{"CAlmFiltRuleMgrBase::queryAlarmShieldNameValue"}.run([&] {
+    Read_Lock_Guard guard(m_ShieldListMutex);
+    ShieldList2NameValue(m_ShieldList, nameValues);
+    if (m_alarmShieldDB) return Result::Ok;
+    traceError("CAlmFiltRuleMgrBase::queryAlarmShieldNameValue, ValueList result = [%d]",
+               Result::Fail);
+    return Result::Fail;
+  });
 }
 
 int32_t CAlmFiltRuleMgrBase::readStoredNameValues(bool northbound, NameValueList& nameValues) {
-  QzFMAlarmShieldAttrList stored;
-  {
-    // Writers hold it over their whole transaction.
-    Read_Lock_Guard guard(m_ShieldListMutex);
-    QzFMAlarmShieldPO store;
-    std::ignore = store.init(northbound);  // It always succeeds.
-    if (const int32_t result = store.getFilterCond(stored, {}); result != Result::Ok) return result;
-  }
-  ShieldList2NameValue(stored, nameValues);
-  return Result::Ok;
+  return FilterRuleOperation{"CAlmFiltRuleMgrBase::readStoredNameValues"}.run([&] {
+    QzFMAlarmShieldAttrList stored;
+    {
+      // Writers hold it over their whole transaction.
+      Read_Lock_Guard guard(m_ShieldListMutex);
+      QzFMAlarmShieldPO store;
+      std::ignore = store.init(northbound);  // It always succeeds.
+      if (const int32_t result = store.getFilterCond(stored, {}); result != Result::Ok) {
+        return result;
+      }
+    }
+    ShieldList2NameValue(stored, nameValues);
+    return Result::Ok;
+  });
 }
 
 int32_t CAlmFiltRuleMgrBase::ShieldList2NameValue(const QzFMAlarmShieldAttrList& rules,

@@ -46,20 +46,26 @@ void CNEAutoSynAttrMgr::loadIfNeeded() const {
 }
 
 int32_t CNEAutoSynAttrMgr::getNEAutoSynAttrs(NEAutoSynAttrList& entries) const {
-  loadIfNeeded();
-  return m_impl->getNEAutoSynAttrs(entries);
+  return answeringOutOfMemory("CNEAutoSynAttrMgr::getNEAutoSynAttrs", [&] {
+    loadIfNeeded();
+    return m_impl->getNEAutoSynAttrs(entries);
+  });
 }
 
 int32_t CNEAutoSynAttrMgr::getNEAutoSynAttrs(const ClientOPInfo_t& client,
                                              NEAutoSynAttrList& entries) const {
-  loadIfNeeded();
-  return m_impl->getNEAutoSynAttrs(client, entries);
+  return answeringOutOfMemory("CNEAutoSynAttrMgr::getNEAutoSynAttrs", [&] {
+    loadIfNeeded();
+    return m_impl->getNEAutoSynAttrs(client, entries);
+  });
 }
 
 int32_t CNEAutoSynAttrMgr::getNEAutoSynAttrs(const ClientOPInfo_t& client, const StringList& oids,
                                              NEAutoSynAttrList& entries) const {
-  loadIfNeeded();
-  return m_impl->getNEAutoSynAttrs(client, oids, entries);
+  return answeringOutOfMemory("CNEAutoSynAttrMgr::getNEAutoSynAttrs", [&] {
+    loadIfNeeded();
+    return m_impl->getNEAutoSynAttrs(client, oids, entries);
+  });
 }
 
 int32_t CNEAutoSynAttrMgr::needInteruptSyn(const std::string& oid) const {

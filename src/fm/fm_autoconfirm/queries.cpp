@@ -88,18 +88,21 @@ int32_t QzFMAutoAckAlarm::getAckCond(int32_t ackMode, AutoAckAttrSeq& rules,
 }
 
 int32_t QzFMAutoAckAlarm::getNEListbyRuleID(int32_t ruleId, StringList& nes) const {
-  nes.clear();
-  Read_Lock_Guard guard(m_rwAttr);
-  const auto held = m_mapAckAttr.find(ruleId);
-  if (held == m_mapAckAttr.end()) {
-    traceError("QzFMAutoAckAlarm::getNEListbyRuleID,  can not find Rule with specified ruleID: %d",
-               ruleId);
-    return kNoSuchRule;
-  }
-  for (const FieldCond_t& condition : held->second.AckCond) {
-    if (condition.Kind == FieldKind::NE && !condition.Values.empty()) nes = condition.Values;
-  }
-  return 0;
+  return answeringOutOfMemory("QzFMAutoAckAlarm::getNEListbyRuleID", [&]() -> int32_t {
+    nes.clear();
+    Read_Lock_Guard guard(m_rwAttr);
+    const auto held = m_mapAckAttr.find(ruleId);
+    if (held == m_mapAckAttr.end()) {
+      traceError(
+          "QzFMAutoAckAlarm::getNEListbyRuleID,  can not find Rule with specified ruleID: %d",
+          ruleId);
+      return kNoSuchRule;
+    }
+    for (const FieldCond_t& condition : held->second.AckCond) {
+      if (condition.Kind == FieldKind::NE && !condition.Values.empty()) nes = condition.Values;
+    }
+    return 0;
+  });
 }
 
 bool QzFMAutoAckAlarm::isSelectNEType(int32_t ruleId) const {
