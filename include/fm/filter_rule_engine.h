@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "fm/filter_rule_store.h"
 #include "platform/alarm/name_value.h"
 #include "platform/base/locks.h"
+#include "platform/host/events.h"
 #include "platform/sql/held_tables.h"
 #include "platform/tables/rule_relation.h"
 
@@ -96,12 +98,43 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   CAlmFiltRuleMgrBase();
   ~CAlmFiltRuleMgrBase() = default;
 
+  // The texts of rules that a change's notices carry, as ShieldList2NameValue makes them.
+  struct NoticeTexts {
+    NameValueList updated{};
+    NameValueList deleted{};
+  };
+
   // What an update has changed, whatever its result. Each rule stands once.
   struct UpdatedRules {
     QzFMAlarmShieldAttrList rewritten{};  // In their new forms, in the order of their last naming.
     QzFMAlarmShieldAttrList before{};     // The rewritten rules as they were held before.
     QzFMAlarmShieldAttrList gone{};       // Those whose rows had gone, as they were held.
+    NameValueList rewrittenTexts{};       // Of `rewritten`, in its order.
   };
+
+  // The notices of an update or a deletion, made before its commits, so that telling of what they
+  // committed allocates nothing of ours.
+  struct ChangeNotices {
+    NameValueEvent updated{};
+    NameValueEvent deleted{};
+    // The text of each named rule as it is held, or by its id alone when it is not held.
+    std::map<int32_t, NameValueList> heldTexts{};
+  };
+  // Copies of the named rules as they are held, or their ids alone when they are not held. Takes
+  // the list's lock for reading.
+  [[nodiscard]] QzFMAlarmShieldAttrList heldFormsOf(const QzFMAlarmShieldAttrList& named) const;
+  [[nodiscard]] static ChangeNotices changeNotices(int32_t updatedKind, int32_t deletedKind,
+                                                   const QzFMAlarmShieldAttrList& held);
+  // Moves the texts of these rules, in their order, to the end of `into`. Allocates nothing.
+  static void takeTexts(std::map<int32_t, NameValueList>& texts,
+                        const QzFMAlarmShieldAttrList& rules, NameValueList& into) noexcept;
+  // Sends a notice made ahead, unless it carries no rule.
+  static void sendUnlessEmpty(const NameValueEvent& notice);
+
+  // delMOForFiltRules, with the texts of the notices of what it changed, made before its commit.
+  [[nodiscard]] int32_t removeObjectTold(const std::string& given, QzFMAlarmShieldAttrList& deleted,
+                                         QzFMAlarmShieldAttrList& updated, NoticeTexts& texts,
+                                         int32_t& found, int32_t& processed);
 
   // updateAlmFiltRules, reporting all that the managers announce.
   [[nodiscard]] int32_t updateHeldRules(QzFMAlarmShieldAttrList& rules,
@@ -159,9 +192,6 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
     }
   }
   static void tellingFailed(const char* operation, const std::exception& error) noexcept;
-  // Sends a Notice of that kind to the pre-processor, unless there is no rule. Memory that runs out
-  // loses the notice, which is traced: the change is committed and held, and its answer stands.
-  static void announce(int32_t kind, const QzFMAlarmShieldAttrList& rules);
 
   [[nodiscard]] static int32_t filterCond2ParamList(const QzFMAlarmShieldAttrList& rules,
                                                     StringList& functionIds);
@@ -188,6 +218,8 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   // What the transactions of an update committed, rule by rule as named.
   struct Rewrite {
     QzFMAlarmShieldAttrList rewritten{};
+    QzFMAlarmShieldAttrList told{};      // Copies of `rewritten`, to report.
+    NameValueList texts{};               // Of `rewritten`, in its order.
     QzFMAlarmShieldAttrList vanished{};  // By their ids.
   };
 
@@ -212,9 +244,10 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   int32_t rewriteRule(SAConnection& db, const QzFMAlarmShieldAttr& rule,
                       const std::string* functionId) const;
   // Holds what the transactions committed, and reports it.
-  void holdRewrite(Rewrite& rewrite, UpdatedRules& changes);
+  void holdRewrite(Rewrite& rewrite, UpdatedRules& changes) noexcept;
   int32_t removeObjectHeld(const std::string& fdn, QzFMAlarmShieldAttrList& deleted,
-                           QzFMAlarmShieldAttrList& updated, int32_t& found, int32_t& processed);
+                           QzFMAlarmShieldAttrList& updated, NoticeTexts& texts, int32_t& found,
+                           int32_t& processed);
   int32_t findRulesToChange(SAConnection& db, ObjectRemoval& removal) const;
   int32_t removeObject(SAConnection& db, ObjectRemoval& removal) const;
   int32_t settleWidenedRules(SAConnection& db, ObjectRemoval& removal) const;

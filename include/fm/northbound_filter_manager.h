@@ -43,6 +43,8 @@ class ZOVORU_FM_API CNBAlmFilterMgr final : public CAlmFiltRuleMgrBase {
                                      const QzFMAlarmShieldAttrList& newRules) const override;
 
  private:
+  int32_t prepareNotices(const char* operation, const QzFMAlarmShieldAttrList& named,
+                         ChangeNotices& notices) const;
   friend class Singleton<CNBAlmFilterMgr>;
   CNBAlmFilterMgr();
   ~CNBAlmFilterMgr() = default;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -55,8 +56,20 @@ class ZOVORU_FM_API QzFMAlarmShieldManager final : public CAlmFiltRuleMgrBase {
 
   int32_t initialize();
 
+  struct Notices;
+  int32_t prepareNotices(const char* operation, const QzFMAlarmShieldAttrList& named,
+                         Notices& notices) const;
+
   // The management system's alarms that these rules, as they were held, hide.
   static void getOMCShieldAttr(const QzFMAlarmShieldAttrList& rules, NameValueList& alarms);
+  // getOMCShieldAttr of each rule alone, made before a change.
+  [[nodiscard]] static std::map<int32_t, NameValueList> releasedByEach(
+      const QzFMAlarmShieldAttrList& held);
+  // Moves the alarms that these rules released to `into`, which then holds what getOMCShieldAttr
+  // gives for them together. Allocates nothing.
+  static void takeReleased(std::map<int32_t, NameValueList>& releasedBy,
+                           const QzFMAlarmShieldAttrList& rules, NameValueList& into) noexcept;
+  static void releasedOnce(NameValueList& alarms) noexcept;
   // kShieldsAllAlarms, or Ok with the ids.
   static int32_t getOMCshieldAlarmId(const QzFMAlarmShieldAttr& rule, std::set<int32_t>& alarmIds);
 

@@ -114,13 +114,38 @@ int32_t CAlmFiltRuleMgrBase::ShieldList2NameValue(const QzFMAlarmShieldAttrList&
   return Result::Ok;
 }
 
-void CAlmFiltRuleMgrBase::announce(int32_t kind, const QzFMAlarmShieldAttrList& rules) {
-  if (rules.empty()) return;
-  tellCommitted("CAlmFiltRuleMgrBase::announce", [&] {
-    NameValueList nameValues;
-    ShieldList2NameValue(rules, nameValues);
-    notifyPreprocessor(kind, nameValues);
-  });
+QzFMAlarmShieldAttrList CAlmFiltRuleMgrBase::heldFormsOf(
+    const QzFMAlarmShieldAttrList& named) const {
+  QzFMAlarmShieldAttrList held;
+  Read_Lock_Guard guard(m_ShieldListMutex);
+  for (const QzFMAlarmShieldAttr& rule : named) {
+    const QzFMAlarmShieldAttr* found = findHeld(rule.FilterID);
+    held.push_back(found ? *found : QzFMAlarmShieldAttr{rule.FilterID});
+  }
+  return held;
+}
+
+CAlmFiltRuleMgrBase::ChangeNotices CAlmFiltRuleMgrBase::changeNotices(
+    int32_t updatedKind, int32_t deletedKind, const QzFMAlarmShieldAttrList& held) {
+  ChangeNotices notices{preprocessorNotice(updatedKind), preprocessorNotice(deletedKind)};
+  for (const QzFMAlarmShieldAttr& rule : held) {
+    NameValueList& text = notices.heldTexts[rule.FilterID];
+    if (text.empty()) ShieldList2NameValue({rule}, text);
+  }
+  return notices;
+}
+
+void CAlmFiltRuleMgrBase::takeTexts(std::map<int32_t, NameValueList>& texts,
+                                    const QzFMAlarmShieldAttrList& rules,
+                                    NameValueList& into) noexcept {
+  for (const QzFMAlarmShieldAttr& rule : rules) {
+    const auto text = texts.find(rule.FilterID);
+    if (text != texts.end()) into.splice(into.end(), text->second);
+  }
+}
+
+void CAlmFiltRuleMgrBase::sendUnlessEmpty(const NameValueEvent& notice) {
+  if (!notice.Values.empty()) std::ignore = notifyPreprocessor(notice);
 }
 
 void CAlmFiltRuleMgrBase::tellingFailed(const char* operation,

@@ -53,8 +53,13 @@ int32_t CAlmFiltRuleMgrBase::delAlmFiltRules(const QzFMAlarmShieldAttrList& rule
     const auto deleteEach = [&](SAConnection& db) {
       FailedIds failures;
       for (const QzFMAlarmShieldAttr& rule : rules) {
-        const int32_t result = kDelete.run(
-            [&] { return inTransaction(db, [&](SAConnection&) { return deleteRule(db, rule); }); });
+        // Stands for a rule that was not held, made before the commit so that recording cannot
+        // fail.
+        QzFMAlarmShieldAttrList stand;
+        const int32_t result = kDelete.run([&] {
+          stand.push_back({rule.FilterID});
+          return inTransaction(db, [&](SAConnection&) { return deleteRule(db, rule); });
+        });
         if (result != Result::Ok) addFailedId(failures, rule.FilterID, result);
         // A held rule whose rows were deleted beneath the service must not act on until a
         // restart: it leaves the held list, and still counts as not found. A rule named again has
@@ -63,7 +68,7 @@ int32_t CAlmFiltRuleMgrBase::delAlmFiltRules(const QzFMAlarmShieldAttrList& rule
             result == Result::NothingToDelete && findHeld(rule.FilterID) && disowns(db, rule);
         // The committed rule leaves the held list at once, by a move that cannot fail.
         if ((result == Result::Ok || vanished) && !takeHeld(rule.FilterID, deleted)) {
-          deleted.push_back({rule.FilterID});  // Stands for a rule that was not held.
+          deleted.splice(deleted.end(), stand);
         }
       }
       failed = countFailedIds(failures);
@@ -95,16 +100,25 @@ int32_t CAlmFiltRuleMgrBase::delMOForFiltRules(const std::string& given,
                                                QzFMAlarmShieldAttrList& deleted,
                                                QzFMAlarmShieldAttrList& updated, int32_t& found,
                                                int32_t& processed) {
+  NoticeTexts texts;
+  return removeObjectTold(given, deleted, updated, texts, found, processed);
+}
+
+int32_t CAlmFiltRuleMgrBase::removeObjectTold(const std::string& given,
+                                              QzFMAlarmShieldAttrList& deleted,
+                                              QzFMAlarmShieldAttrList& updated, NoticeTexts& texts,
+                                              int32_t& found, int32_t& processed) {
   const FunctionTrace scope("CAlmFiltRuleMgrBase::delMOForFiltRules");
-  return kRemoveObject.run(
-      [&] { return removeObjectHeld(asStoredName(given), deleted, updated, found, processed); });
+  return kRemoveObject.run([&] {
+    return removeObjectHeld(asStoredName(given), deleted, updated, texts, found, processed);
+  });
 }
 
 // `fdn` as rules name it.
 int32_t CAlmFiltRuleMgrBase::removeObjectHeld(const std::string& fdn,
                                               QzFMAlarmShieldAttrList& deleted,
-                                              QzFMAlarmShieldAttrList& updated, int32_t& found,
-                                              int32_t& processed) {
+                                              QzFMAlarmShieldAttrList& updated, NoticeTexts& texts,
+                                              int32_t& found, int32_t& processed) {
   if (!m_alarmShieldDB) {
     traceInfo("CAlmFiltRuleMgrBase::delMOForFiltRules, m_alarmShieldDB is NULL");
     return Result::Fail;
@@ -122,11 +136,21 @@ int32_t CAlmFiltRuleMgrBase::removeObjectHeld(const std::string& fdn,
     found = static_cast<int32_t>(removal.deleteIds.size() + removal.updateIds.size());
     if (result != Result::Ok || found == 0) return result;
 
-    // What is held after the commit is made before it, and moved in by moves that cannot fail.
+    // What is held and told after the commit is made before it, and moved in by moves that cannot
+    // fail.
     QzFMAlarmShieldAttrList toHold;
+    NoticeTexts told;
     result = inTransaction(db, [&](SAConnection&) {
       const int32_t removed = removeObject(db, removal);
+      if (removed != Result::Ok) return removed;
       toHold = removal.updated;
+      told = {};
+      ShieldList2NameValue(removal.updated, told.updated);
+      for (const QzFMAlarmShieldAttr& rule : removal.deleted) {
+        if (const QzFMAlarmShieldAttr* held = findHeld(rule.FilterID)) {
+          ShieldList2NameValue({*held}, told.deleted);
+        }
+      }
       return removed;
     });
     if (result != Result::Ok) return Result::Fail;
@@ -136,6 +160,8 @@ int32_t CAlmFiltRuleMgrBase::removeObjectHeld(const std::string& fdn,
     DelCondListFromMem(removal.updated, replaced);
     m_ShieldList.splice(m_ShieldList.end(), toHold);
     updated.splice(updated.end(), removal.updated);
+    texts.updated.splice(texts.updated.end(), told.updated);
+    texts.deleted.splice(texts.deleted.end(), told.deleted);
     return Result::Ok;
   });
 }

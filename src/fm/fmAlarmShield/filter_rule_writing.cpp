@@ -188,25 +188,31 @@ int32_t CAlmFiltRuleMgrBase::updateHeldRules(QzFMAlarmShieldAttrList& rules,
   });
 }
 
-// The held list takes the committed forms by moves, which cannot fail; only the copies that are
-// told to others can, and then they are not told.
-void CAlmFiltRuleMgrBase::holdRewrite(Rewrite& rewrite, UpdatedRules& changes) {
+// The held list takes the committed forms, and the report their copies and texts, all made before
+// the commits, by moves that cannot fail. A rule named again keeps the place of its first naming.
+void CAlmFiltRuleMgrBase::holdRewrite(Rewrite& rewrite, UpdatedRules& changes) noexcept {
   QzFMAlarmShieldAttrList replaced;
-  const auto isBefore = [&](int32_t id) {
-    return std::ranges::find(changes.before, id, &QzFMAlarmShieldAttr::FilterID) !=
-           changes.before.end();
-  };
+  NameValueList replacedTexts;
   while (!rewrite.rewritten.empty()) {
     const int32_t id = rewrite.rewritten.front().FilterID;
-    takeHeld(id, isBefore(id) ? replaced : changes.before);
+    const auto earlier = std::ranges::find(changes.rewritten, id, &QzFMAlarmShieldAttr::FilterID);
+    if (earlier == changes.rewritten.end()) {
+      takeHeld(id, changes.before);
+      changes.rewritten.splice(changes.rewritten.end(), rewrite.told, rewrite.told.begin());
+      changes.rewrittenTexts.splice(changes.rewrittenTexts.end(), rewrite.texts,
+                                    rewrite.texts.begin());
+    } else {
+      takeHeld(id, replaced);
+      const auto earlierText = std::next(changes.rewrittenTexts.begin(),
+                                         std::distance(changes.rewritten.begin(), earlier));
+      changes.rewritten.splice(earlier, rewrite.told, rewrite.told.begin());
+      replaced.splice(replaced.end(), changes.rewritten, earlier);
+      changes.rewrittenTexts.splice(earlierText, rewrite.texts, rewrite.texts.begin());
+      replacedTexts.splice(replacedTexts.end(), changes.rewrittenTexts, earlierText);
+    }
     m_ShieldList.splice(m_ShieldList.end(), rewrite.rewritten, rewrite.rewritten.begin());
   }
   for (const QzFMAlarmShieldAttr& rule : rewrite.vanished) takeHeld(rule.FilterID, changes.gone);
-  tellCommitted("CAlmFiltRuleMgrBase::updateAlmFiltRules", [&] {
-    for (const QzFMAlarmShieldAttr& before : changes.before) {
-      changes.rewritten.push_back(*findHeld(before.FilterID));
-    }
-  });
 }
 
 int32_t CAlmFiltRuleMgrBase::checkAllHeld(const QzFMAlarmShieldAttrList& rules) const {
@@ -242,14 +248,20 @@ int32_t CAlmFiltRuleMgrBase::rewriteRules(SAConnection& db, const QzFMAlarmShiel
   auto nextFunctionId = functionIds.begin();
   for (const QzFMAlarmShieldAttr& rule : rules) {
     const auto* functionId = nextFunctionId == functionIds.end() ? nullptr : &*nextFunctionId++;
-    // The node that records a commit is made before it, so that recording cannot fail.
+    // The nodes that record a commit are made before it, so that recording cannot fail.
     QzFMAlarmShieldAttrList node;
+    QzFMAlarmShieldAttrList told;
+    NameValueList text;
     const int32_t result = kUpdate.run([&] {
       node.push_back(rule);
+      told.push_back(rule);
+      ShieldList2NameValue(node, text);
       return rewriteInTransaction(db, rule, functionId);
     });
     if (result == Result::Ok) {
       rewrite.rewritten.splice(rewrite.rewritten.end(), node);
+      rewrite.told.splice(rewrite.told.end(), told);
+      rewrite.texts.splice(rewrite.texts.end(), text);
       continue;
     }
     addFailedId(failures, rule.FilterID, result);

@@ -55,29 +55,53 @@ int32_t CNBAlmFilterMgr::addNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
   return result;
 }
 
+int32_t CNBAlmFilterMgr::prepareNotices(const char* operation, const QzFMAlarmShieldAttrList& named,
+                                        ChangeNotices& notices) const {
+  return FilterRuleOperation{operation}.run([&] {
+    notices = changeNotices(Notice::NorthboundRulesUpdated, Notice::NorthboundRulesDeleted,
+                            heldFormsOf(named));
+    return Result::Ok;
+  });
+}
+
 int32_t CNBAlmFilterMgr::delNBAlmFiltRules(const QzFMAlarmShieldAttrList& rules,
                                            const StringList& functionIds, uint32_t& failed) {
+  constexpr const char* kOperation = "CNBAlmFilterMgr::delNBAlmFiltRules";
   traceInfo("CNBAlmFilterMgr::delNBAlmFiltRules, delete start");
   MutexGuard change(m_changeMutex);
   if (const int32_t read = inLine(); read != Result::Ok) return read;
+  ChangeNotices notices;
+  if (const int32_t made = prepareNotices(kOperation, rules, notices); made != Result::Ok) {
+    return made;
+  }
   QzFMAlarmShieldAttrList deleted;
   const int32_t result = delAlmFiltRules(rules, functionIds, deleted, failed);
   if (result != Result::Ok) std::ignore = inLine();
-  announce(Notice::NorthboundRulesDeleted, deleted);
+  takeTexts(notices.heldTexts, deleted, notices.deleted.Values);
+  tellCommitted(kOperation, [&] { sendUnlessEmpty(notices.deleted); });
   return result;
 }
 
 int32_t CNBAlmFilterMgr::updateNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
                                               QzFMAlarmShieldAttrList& changed,
                                               const StringList& functionIds, uint32_t& failed) {
+  constexpr const char* kOperation = "CNBAlmFilterMgr::updateNBAlmFiltRules";
   traceInfo("CNBAlmFilterMgr::updateNBAlmFiltRules, update start");
   MutexGuard change(m_changeMutex);
   if (const int32_t read = inLine(); read != Result::Ok) return read;
+  ChangeNotices notices;
+  if (const int32_t made = prepareNotices(kOperation, rules, notices); made != Result::Ok) {
+    return made;
+  }
   UpdatedRules updated;  // What the caller's list holds already is not stored.
   const int32_t result = updateHeldRules(rules, functionIds, updated, failed);
   if (result != Result::Ok) std::ignore = inLine();
-  announce(Notice::NorthboundRulesUpdated, updated.rewritten);
-  announce(Notice::NorthboundRulesDeleted, updated.gone);
+  notices.updated.Values.splice(notices.updated.Values.end(), updated.rewrittenTexts);
+  takeTexts(notices.heldTexts, updated.gone, notices.deleted.Values);
+  tellCommitted(kOperation, [&] {
+    sendUnlessEmpty(notices.updated);
+    sendUnlessEmpty(notices.deleted);
+  });
   changed.splice(changed.end(), updated.rewritten);
   return result;
 }
@@ -86,12 +110,28 @@ int32_t CNBAlmFilterMgr::delMO(const std::string& fdn, int32_t& found, int32_t& 
   traceInfo("CNBAlmFilterMgr::delMO NEFDN:%s", fdn);
   MutexGuard change(m_changeMutex);
   if (const int32_t read = inLine(); read != Result::Ok) return read;
+  NameValueEvent updatedNotice;
+  NameValueEvent deletedNotice;
+  const int32_t made = FilterRuleOperation{"CNBAlmFilterMgr::delMO"}.run([&] {
+    updatedNotice = preprocessorNotice(Notice::NorthboundRulesUpdated);
+    deletedNotice = preprocessorNotice(Notice::NorthboundRulesDeleted);
+    return Result::Ok;
+  });
+  if (made != Result::Ok) return made;
   QzFMAlarmShieldAttrList deleted;
   QzFMAlarmShieldAttrList updated;
-  const int32_t result = delMOForFiltRules(fdn, deleted, updated, found, processed);
-  if (result != Result::Ok) std::ignore = inLine();
-  announce(Notice::NorthboundRulesUpdated, updated);
-  announce(Notice::NorthboundRulesDeleted, deleted);
+  NoticeTexts texts;
+  const int32_t result = removeObjectTold(fdn, deleted, updated, texts, found, processed);
+  if (result != Result::Ok) {
+    std::ignore = inLine();
+    return result;
+  }
+  updatedNotice.Values.splice(updatedNotice.Values.end(), texts.updated);
+  deletedNotice.Values.splice(deletedNotice.Values.end(), texts.deleted);
+  tellCommitted("CNBAlmFilterMgr::delMO", [&] {
+    sendUnlessEmpty(updatedNotice);
+    sendUnlessEmpty(deletedNotice);
+  });
   return result;
 }
 

@@ -12,11 +12,6 @@ namespace {
 constexpr const char* kOwnAlarmsReleasedEvent = "OMC_SHIELD_RULE_DEL";
 constexpr int32_t kOwnAlarmsReleasedKind = 1;
 
-void announceReleased(const NameValueList& ownAlarms) {
-  CCommonEventSender::instance()->sendNameValueEvents(
-      kNameValueSourceClass, kOwnAlarmsReleasedEvent, kOwnAlarmsReleasedKind, ownAlarms);
-}
-
 }  // namespace
 
 ACE_Thread_Mutex QzFMAlarmShieldManager::m_ShieldManagerMutex;
@@ -67,22 +62,47 @@ int32_t QzFMAlarmShieldManager::addAlarmShieldAttr(QzFMAlarmShieldAttrList& rule
   return result;
 }
 
+// The notices of an update or a deletion, made before its commits.
+struct QzFMAlarmShieldManager::Notices {
+  ChangeNotices changes{};
+  std::map<int32_t, NameValueList> releasedBy{};
+  NameValueEvent released{};
+};
+
+int32_t QzFMAlarmShieldManager::prepareNotices(const char* operation,
+                                               const QzFMAlarmShieldAttrList& named,
+                                               Notices& notices) const {
+  return FilterRuleOperation{operation}.run([&] {
+    const QzFMAlarmShieldAttrList held = heldFormsOf(named);
+    notices.changes = changeNotices(Notice::ShieldRulesUpdated, Notice::ShieldRulesDeleted, held);
+    notices.releasedBy = releasedByEach(held);
+    notices.released = {kNameValueSourceClass, kOwnAlarmsReleasedEvent, kOwnAlarmsReleasedKind, {}};
+    return Result::Ok;
+  });
+}
+
 int32_t QzFMAlarmShieldManager::delAlarmShieldAttr(const QzFMAlarmShieldAttrList& rules,
                                                    const StringList& functionIds,
                                                    uint32_t& failed) {
+  constexpr const char* kOperation = "QzFMAlarmShieldManager::delAlarmShieldAttr";
   traceInfo("QzFMAlarmShieldManager::delAlarmShieldAttr:delete begin.");
   MutexGuard change(m_changeMutex);
   if (const int32_t read = inLine(); read != Result::Ok) return read;
+  Notices notices;
+  if (const int32_t made = prepareNotices(kOperation, rules, notices); made != Result::Ok) {
+    return made;
+  }
   QzFMAlarmShieldAttrList deleted;
   const int32_t result = delAlmFiltRules(rules, functionIds, deleted, failed);
   if (result != Result::Ok) std::ignore = inLine();
   if (deleted.empty()) return result;
 
-  tellCommitted("QzFMAlarmShieldManager::delAlarmShieldAttr", [&] {
-    NameValueList released;
-    getOMCShieldAttr(deleted, released);
-    announce(Notice::ShieldRulesDeleted, deleted);
-    announceReleased(released);
+  takeTexts(notices.changes.heldTexts, deleted, notices.changes.deleted.Values);
+  takeReleased(notices.releasedBy, deleted, notices.released.Values);
+  releasedOnce(notices.released.Values);
+  tellCommitted(kOperation, [&] {
+    sendUnlessEmpty(notices.changes.deleted);
+    std::ignore = notifyPreprocessor(notices.released);
   });
   return result;
 }
@@ -91,22 +111,29 @@ int32_t QzFMAlarmShieldManager::updataAlarmShieldAttr(QzFMAlarmShieldAttrList& r
                                                       QzFMAlarmShieldAttrList& changed,
                                                       const StringList& functionIds,
                                                       uint32_t& failed) {
+  constexpr const char* kOperation = "QzFMAlarmShieldManager::updataAlarmShieldAttr";
   traceInfo("QzFMAlarmShieldManager::updataAlarmShieldAttr:update begin.");
   MutexGuard change(m_changeMutex);
   if (const int32_t read = inLine(); read != Result::Ok) return read;
+  Notices notices;
+  if (const int32_t made = prepareNotices(kOperation, rules, notices); made != Result::Ok) {
+    return made;
+  }
   UpdatedRules updated;  // What the caller's list holds already is not stored.
   const int32_t result = updateHeldRules(rules, functionIds, updated, failed);
   if (result != Result::Ok) std::ignore = inLine();
   if (updated.rewritten.empty() && updated.gone.empty()) return result;
 
-  tellCommitted("QzFMAlarmShieldManager::updataAlarmShieldAttr", [&] {
-    QzFMAlarmShieldAttrList before = updated.before;
-    before.insert(before.end(), updated.gone.begin(), updated.gone.end());
-    NameValueList released;
-    getOMCShieldAttr(before, released);
-    announce(Notice::ShieldRulesUpdated, updated.rewritten);
-    announce(Notice::ShieldRulesDeleted, updated.gone);
-    announceReleased(released);
+  notices.changes.updated.Values.splice(notices.changes.updated.Values.end(),
+                                        updated.rewrittenTexts);
+  takeTexts(notices.changes.heldTexts, updated.gone, notices.changes.deleted.Values);
+  takeReleased(notices.releasedBy, updated.before, notices.released.Values);
+  takeReleased(notices.releasedBy, updated.gone, notices.released.Values);
+  releasedOnce(notices.released.Values);
+  tellCommitted(kOperation, [&] {
+    sendUnlessEmpty(notices.changes.updated);
+    sendUnlessEmpty(notices.changes.deleted);
+    std::ignore = notifyPreprocessor(notices.released);
   });
   changed.splice(changed.end(), updated.rewritten);
   return result;
@@ -116,12 +143,28 @@ int32_t QzFMAlarmShieldManager::delMO(const std::string& fdn, int32_t& found, in
   traceInfo("QzFMAlarmShieldManager::delMO NEFDN:%s", fdn);
   MutexGuard change(m_changeMutex);
   if (const int32_t read = inLine(); read != Result::Ok) return read;
+  NameValueEvent updatedNotice;
+  NameValueEvent deletedNotice;
+  const int32_t made = FilterRuleOperation{"QzFMAlarmShieldManager::delMO"}.run([&] {
+    updatedNotice = preprocessorNotice(Notice::ShieldRulesUpdated);
+    deletedNotice = preprocessorNotice(Notice::ShieldRulesDeleted);
+    return Result::Ok;
+  });
+  if (made != Result::Ok) return made;
   QzFMAlarmShieldAttrList deleted;
   QzFMAlarmShieldAttrList updated;
-  const int32_t result = delMOForFiltRules(fdn, deleted, updated, found, processed);
-  if (result != Result::Ok) std::ignore = inLine();
-  announce(Notice::ShieldRulesUpdated, updated);
-  announce(Notice::ShieldRulesDeleted, deleted);
+  NoticeTexts texts;
+  const int32_t result = removeObjectTold(fdn, deleted, updated, texts, found, processed);
+  if (result != Result::Ok) {
+    std::ignore = inLine();
+    return result;
+  }
+  updatedNotice.Values.splice(updatedNotice.Values.end(), texts.updated);
+  deletedNotice.Values.splice(deletedNotice.Values.end(), texts.deleted);
+  tellCommitted("QzFMAlarmShieldManager::delMO", [&] {
+    sendUnlessEmpty(updatedNotice);
+    sendUnlessEmpty(deletedNotice);
+  });
   return result;
 }
 

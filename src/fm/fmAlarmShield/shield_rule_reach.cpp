@@ -101,6 +101,39 @@ void QzFMAlarmShieldManager::getOMCShieldAttr(const QzFMAlarmShieldAttrList& rul
   for (const int32_t id : allIds) alarms.push_back({ownNEType(), LongToString(id)});
 }
 
+std::map<int32_t, NameValueList> QzFMAlarmShieldManager::releasedByEach(
+    const QzFMAlarmShieldAttrList& held) {
+  std::map<int32_t, NameValueList> released;
+  for (const QzFMAlarmShieldAttr& rule : held) {
+    NameValueList& alarms = released[rule.FilterID];
+    if (alarms.empty()) getOMCShieldAttr({rule}, alarms);
+  }
+  return released;
+}
+
+void QzFMAlarmShieldManager::takeReleased(std::map<int32_t, NameValueList>& releasedBy,
+                                          const QzFMAlarmShieldAttrList& rules,
+                                          NameValueList& into) noexcept {
+  for (const QzFMAlarmShieldAttr& rule : rules) {
+    const auto found = releasedBy.find(rule.FilterID);
+    if (found != releasedBy.end()) into.splice(into.end(), found->second);
+  }
+}
+
+// As one set of ids, or all alarms alone when some rule hid all of them.
+void QzFMAlarmShieldManager::releasedOnce(NameValueList& alarms) noexcept {
+  const bool all = std::ranges::any_of(
+      alarms, [](const FMNameValue_t& alarm) { return alarm.Value == kEveryAlarm; });
+  if (all) {
+    alarms.remove_if([](const FMNameValue_t& alarm) { return alarm.Value != kEveryAlarm; });
+  } else {
+    alarms.sort([](const FMNameValue_t& a, const FMNameValue_t& b) {
+      return leadingNumber(a.Value) < leadingNumber(b.Value);
+    });
+  }
+  alarms.unique([](const FMNameValue_t& a, const FMNameValue_t& b) { return a.Value == b.Value; });
+}
+
 int32_t QzFMAlarmShieldManager::getOMCshieldAlarmId(const QzFMAlarmShieldAttr& rule,
                                                     std::set<int32_t>& alarmIds) {
   if (std::ranges::any_of(rule.Params, isSwitchedOff) ||
