@@ -131,6 +131,12 @@ class ZOVORU_FM_API CAlmFiltRuleMgrBase {
   // Sends a notice made ahead, unless it carries no rule.
   static void sendUnlessEmpty(const NameValueEvent& notice);
 
+  // A manager's delMO: removes the object from the rules, and tells the pre-processor of the rules
+  // updated and deleted, with notices made before the commit. `operation` names it in the traces.
+  [[nodiscard]] int32_t removeObjectAndTell(const char* operation, int32_t updatedKind,
+                                            int32_t deletedKind, const std::string& fdn,
+                                            int32_t& found, int32_t& processed);
+
   // delMOForFiltRules, with the texts of the notices of what it changed, made before its commit.
   [[nodiscard]] int32_t removeObjectTold(const std::string& given, QzFMAlarmShieldAttrList& deleted,
                                          QzFMAlarmShieldAttrList& updated, NoticeTexts& texts,

@@ -1,11 +1,13 @@
 // Deleting rules, and taking a deleted object out of them.
 #include <algorithm>
+#include <tuple>
 
 #include "fm/filter_rule_engine.h"
 #include "platform/alarm/fdn.h"
 #include "platform/alarm/validity.h"
 #include "platform/base/batch_result.h"
 #include "platform/base/text.h"
+#include "platform/host/events.h"
 #include "src/fm/fmAlarmShield/conditions.h"
 #include "src/fm/fmAlarmShield/operation.h"
 
@@ -102,6 +104,36 @@ int32_t CAlmFiltRuleMgrBase::delMOForFiltRules(const std::string& given,
                                                int32_t& processed) {
   NoticeTexts texts;
   return removeObjectTold(given, deleted, updated, texts, found, processed);
+}
+
+int32_t CAlmFiltRuleMgrBase::removeObjectAndTell(const char* operation, int32_t updatedKind,
+                                                 int32_t deletedKind, const std::string& fdn,
+                                                 int32_t& found, int32_t& processed) {
+  MutexGuard change(m_changeMutex);
+  if (const int32_t read = inLine(); read != Result::Ok) return read;
+  NameValueEvent updatedNotice;
+  NameValueEvent deletedNotice;
+  const int32_t made = FilterRuleOperation{operation}.run([&] {
+    updatedNotice = preprocessorNotice(updatedKind);
+    deletedNotice = preprocessorNotice(deletedKind);
+    return Result::Ok;
+  });
+  if (made != Result::Ok) return made;
+  QzFMAlarmShieldAttrList deleted;
+  QzFMAlarmShieldAttrList updated;
+  NoticeTexts texts;
+  const int32_t result = removeObjectTold(fdn, deleted, updated, texts, found, processed);
+  if (result != Result::Ok) {
+    std::ignore = inLine();
+    return result;
+  }
+  updatedNotice.Values.splice(updatedNotice.Values.end(), texts.updated);
+  deletedNotice.Values.splice(deletedNotice.Values.end(), texts.deleted);
+  tellCommitted(operation, [&] {
+    sendUnlessEmpty(updatedNotice);
+    sendUnlessEmpty(deletedNotice);
+  });
+  return result;
 }
 
 int32_t CAlmFiltRuleMgrBase::removeObjectTold(const std::string& given,

@@ -108,31 +108,8 @@ int32_t CNBAlmFilterMgr::updateNBAlmFiltRules(QzFMAlarmShieldAttrList& rules,
 
 int32_t CNBAlmFilterMgr::delMO(const std::string& fdn, int32_t& found, int32_t& processed) {
   traceInfo("CNBAlmFilterMgr::delMO NEFDN:%s", fdn);
-  MutexGuard change(m_changeMutex);
-  if (const int32_t read = inLine(); read != Result::Ok) return read;
-  NameValueEvent updatedNotice;
-  NameValueEvent deletedNotice;
-  const int32_t made = FilterRuleOperation{"CNBAlmFilterMgr::delMO"}.run([&] {
-    updatedNotice = preprocessorNotice(Notice::NorthboundRulesUpdated);
-    deletedNotice = preprocessorNotice(Notice::NorthboundRulesDeleted);
-    return Result::Ok;
-  });
-  if (made != Result::Ok) return made;
-  QzFMAlarmShieldAttrList deleted;
-  QzFMAlarmShieldAttrList updated;
-  NoticeTexts texts;
-  const int32_t result = removeObjectTold(fdn, deleted, updated, texts, found, processed);
-  if (result != Result::Ok) {
-    std::ignore = inLine();
-    return result;
-  }
-  updatedNotice.Values.splice(updatedNotice.Values.end(), texts.updated);
-  deletedNotice.Values.splice(deletedNotice.Values.end(), texts.deleted);
-  tellCommitted("CNBAlmFilterMgr::delMO", [&] {
-    sendUnlessEmpty(updatedNotice);
-    sendUnlessEmpty(deletedNotice);
-  });
-  return result;
+  return removeObjectAndTell("CNBAlmFilterMgr::delMO", Notice::NorthboundRulesUpdated,
+                             Notice::NorthboundRulesDeleted, fdn, found, processed);
 }
 
 int32_t CNBAlmFilterMgr::CheckRuleMax(const QzFMAlarmShieldAttrList& held,

@@ -141,31 +141,8 @@ int32_t QzFMAlarmShieldManager::updataAlarmShieldAttr(QzFMAlarmShieldAttrList& r
 
 int32_t QzFMAlarmShieldManager::delMO(const std::string& fdn, int32_t& found, int32_t& processed) {
   traceInfo("QzFMAlarmShieldManager::delMO NEFDN:%s", fdn);
-  MutexGuard change(m_changeMutex);
-  if (const int32_t read = inLine(); read != Result::Ok) return read;
-  NameValueEvent updatedNotice;
-  NameValueEvent deletedNotice;
-  const int32_t made = FilterRuleOperation{"QzFMAlarmShieldManager::delMO"}.run([&] {
-    updatedNotice = preprocessorNotice(Notice::ShieldRulesUpdated);
-    deletedNotice = preprocessorNotice(Notice::ShieldRulesDeleted);
-    return Result::Ok;
-  });
-  if (made != Result::Ok) return made;
-  QzFMAlarmShieldAttrList deleted;
-  QzFMAlarmShieldAttrList updated;
-  NoticeTexts texts;
-  const int32_t result = removeObjectTold(fdn, deleted, updated, texts, found, processed);
-  if (result != Result::Ok) {
-    std::ignore = inLine();
-    return result;
-  }
-  updatedNotice.Values.splice(updatedNotice.Values.end(), texts.updated);
-  deletedNotice.Values.splice(deletedNotice.Values.end(), texts.deleted);
-  tellCommitted("QzFMAlarmShieldManager::delMO", [&] {
-    sendUnlessEmpty(updatedNotice);
-    sendUnlessEmpty(deletedNotice);
-  });
-  return result;
+  return removeObjectAndTell("QzFMAlarmShieldManager::delMO", Notice::ShieldRulesUpdated,
+                             Notice::ShieldRulesDeleted, fdn, found, processed);
 }
 
 }  // namespace Zovoru
